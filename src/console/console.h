@@ -1,0 +1,107 @@
+// The console: the screen and keyboard operations the field routine and the
+// demonstration are written against. Two implementations exist: a real
+// terminal (terminal_console.h) and an in-memory screen for tests
+// (memory_console.h). Code above this layer never sees ncurses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// Screen coordinates are counted from 1 at the top left.
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_columns = 80;
+
+// Indices of the 16-colour PC text palette.
+namespace color {
+inline constexpr int black = 0;
+inline constexpr int blue = 1;
+inline constexpr int green = 2;
+inline constexpr int cyan = 3;
+inline constexpr int red = 4;
+inline constexpr int magenta = 5;
+inline constexpr int brown = 6;
+inline constexpr int light_gray = 7;
+inline constexpr int white = 15;
+}  // namespace color
+
+// One key press: an ordinary key with its character code (1-255), or an
+// extended key with its PC keyboard scan code. Sequences a terminal sends
+// for keys the PC keyboard table has no code for arrive as one extended key
+// with scan::unknown.
+struct KeyPress {
+  bool extended = false;
+  int code = 0;
+
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+// Character codes of the ordinary keys with a meaning of their own.
+namespace key {
+inline constexpr int backspace = 8;
+inline constexpr int tab = 9;
+inline constexpr int enter = 13;
+inline constexpr int escape = 27;
+}  // namespace key
+
+// PC keyboard scan codes of the extended keys.
+namespace scan {
+inline constexpr int unknown = 0;
+inline constexpr int f1 = 59;
+inline constexpr int f2 = 60;
+inline constexpr int f3 = 61;
+inline constexpr int f4 = 62;
+inline constexpr int f5 = 63;
+inline constexpr int f6 = 64;
+inline constexpr int f7 = 65;
+inline constexpr int f8 = 66;
+inline constexpr int f9 = 67;
+inline constexpr int f10 = 68;
+inline constexpr int home = 71;
+inline constexpr int up = 72;
+inline constexpr int page_up = 73;
+inline constexpr int left = 75;
+inline constexpr int right = 77;
+inline constexpr int end = 79;
+inline constexpr int down = 80;
+inline constexpr int page_down = 81;
+inline constexpr int insert = 82;
+inline constexpr int del = 83;
+}  // namespace scan
+
+inline constexpr KeyPress ordinary(int code) { return {false, code}; }
+inline constexpr KeyPress extended(int code) { return {true, code}; }
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Every cell blank in the current colours; cursor to row 1, column 1.
+  virtual void clear_screen() = 0;
+  virtual void move_cursor(int row, int column) = 0;
+  // Cursor to that column of its current row.
+  virtual void move_to_column(int column) = 0;
+  // Shows or hides the cursor; the shape is kept.
+  virtual void set_cursor_visible(bool visible) = 0;
+  // Shape as the first and last scan line covered, 0 top to 7 bottom:
+  // 0-7 is a block, 7-7 a thin bar on the bottom line.
+  virtual void set_cursor_shape(int first_line, int last_line) = 0;
+  virtual void set_colors(int foreground, int background) = 0;
+  // Each character at the cursor in the current colours; the cursor moves
+  // one column right per character, also while hidden.
+  virtual void write_text(std::string_view text) = 0;
+  // Cursor to column 1 of the next row.
+  virtual void end_line() = 0;
+  virtual int cursor_column() const = 0;
+  // Returns at once: the oldest waiting key press, or nothing.
+  virtual std::optional<KeyPress> poll_key() = 0;
+  // Blocks, without using the processor, until poll_key may have something
+  // to return. It may return early (a signal, a timer of the key decoder);
+  // callers simply poll again.
+  virtual void wait_for_key() = 0;
+  virtual void beep() = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,73 @@
+// The console on a real terminal, through terminfo: standard input and
+// output must be the terminal. The screen is drawn on the terminal's normal
+// screen (not the alternate one), so what the program wrote stays readable
+// after it ends.
+//
+// The terminal is put back as it was (modes, keypad, attributes, cursor
+// visibility and shape) when the console is destroyed, and also when the
+// program is ended by Ctrl-C, SIGTERM, SIGQUIT or SIGHUP; the cursor is then
+// left on the line below the last row written. Ctrl-Z suspends the program
+// with the terminal restored and repaints the screen on return. When the
+// terminal goes away (end of input, hang-up) the program ends as if by
+// SIGHUP, writing nothing more.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/screen_model.h"
+#include "console/terminal_output.h"
+
+namespace console {
+
+class TerminalConsole : public Console {
+ public:
+  // Opens the terminal. On failure returns null and a one-line reason in
+  // `error` (no terminal, a TERM terminfo does not know, a terminal smaller
+  // than needed); the terminal is then left untouched.
+  static std::unique_ptr<TerminalConsole> open(int needed_rows, int needed_columns,
+                                               std::string& error);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void clear_screen() override;
+  void move_cursor(int row, int column) override;
+  void move_to_column(int column) override;
+  void set_cursor_visible(bool visible) override;
+  void set_cursor_shape(int first_line, int last_line) override;
+  void set_colors(int foreground, int background) override;
+  void write_text(std::string_view text) override;
+  void end_line() override;
+  int cursor_column() const override { return model_.cursor().column; }
+  std::optional<KeyPress> poll_key() override;
+  void wait_for_key() override;
+  void beep() override;
+
+ private:
+  TerminalConsole(TerminalCapabilities caps, int rows, int columns, int escape_delay_ms);
+  void start();
+  void read_available();
+  void flush();
+  void repaint();
+  void after_signal();
+  void track_written_row(int row);
+  [[noreturn]] void terminal_gone();
+
+  TerminalCapabilities caps_;
+  TerminalOutput output_;
+  KeyDecoder decoder_;
+  ScreenModel model_;
+  int terminal_rows_;
+  int terminal_columns_;
+  int lowest_written_row_ = 0;
+};
+
+// Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY
+// when the user set it, 25 otherwise.
+int escape_delay_from_environment();
+
+}  // namespace console

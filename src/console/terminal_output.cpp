@@ -1,0 +1,322 @@
+#include "console/terminal_output.h"
+
+#include <term.h>
+
+#include <algorithm>
+
+// term.h defines the capability names as macros; keep them out of our names.
+#undef columns
+#undef lines
+#undef bell
+#undef clear_screen
+#undef cursor_address
+#undef column_address
+#undef cursor_left
+#undef cursor_right
+#undef parm_left_cursor
+#undef parm_right_cursor
+#undef carriage_return
+#undef cursor_invisible
+#undef cursor_normal
+#undef set_a_foreground
+#undef set_a_background
+#undef set_foreground
+#undef set_background
+#undef exit_attribute_mode
+#undef enter_reverse_mode
+#undef enter_standout_mode
+#undef enter_bold_mode
+#undef orig_pair
+#undef flash_screen
+#undef keypad_xmit
+#undef keypad_local
+#undef back_color_erase
+#undef move_standout_mode
+#undef max_colors
+
+namespace console {
+namespace {
+
+std::string string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return strip_padding(value);
+}
+
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+
+std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
+  if (capability.empty()) return {};
+  const char* expanded = tiparm(capability.c_str(), p1, p2);
+  return expanded == nullptr ? std::string() : std::string(expanded);
+}
+
+std::string repeated(const std::string& step, int count) {
+  std::string moves;
+  for (int i = 0; i < count; ++i) moves += step;
+  return moves;
+}
+
+// The shorter of a repeated one-cell step and the parameterised move.
+std::string horizontal(const std::string& step, const std::string& parameterised, int count) {
+  std::string by_steps = step.empty() || count > 8 ? std::string() : repeated(step, count);
+  std::string by_parameter = with_parameters(parameterised, count);
+  if (by_steps.empty()) return by_parameter;
+  if (by_parameter.empty() || by_steps.size() <= by_parameter.size()) return by_steps;
+  return by_parameter;
+}
+
+void keep_shorter(std::string& best, std::string candidate) {
+  if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) {
+    best = std::move(candidate);
+  }
+}
+
+}  // namespace
+
+namespace terminfo {
+
+bool setup(int fd, int& status) { return setupterm(nullptr, fd, &status) == 0; }
+
+bool setup_named(const char* term) {
+  int status = 0;
+  return setupterm(term, -1, &status) == 0;
+}
+
+int number(const char* name) { return tigetnum(name); }
+
+std::string string(const char* name) { return string_capability(name); }
+
+}  // namespace terminfo
+
+std::string strip_padding(std::string_view capability) {
+  std::string stripped;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      const std::size_t close = capability.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    stripped += capability[i];
+  }
+  return stripped;
+}
+
+TerminalCapabilities load_capabilities() {
+  TerminalCapabilities caps;
+  caps.cursor_address = string_capability("cup");
+  caps.column_address = string_capability("hpa");
+  caps.cursor_left = string_capability("cub1");
+  caps.cursor_right = string_capability("cuf1");
+  caps.parm_left = string_capability("cub");
+  caps.parm_right = string_capability("cuf");
+  caps.carriage_return = string_capability("cr");
+  caps.cursor_invisible = string_capability("civis");
+  caps.cursor_normal = string_capability("cnorm");
+  caps.set_cursor_style = string_capability("Ss");
+  caps.reset_cursor_style = string_capability("Se");
+  caps.set_a_foreground = string_capability("setaf");
+  caps.set_a_background = string_capability("setab");
+  caps.set_foreground = string_capability("setf");
+  caps.set_background = string_capability("setb");
+  caps.exit_attributes = string_capability("sgr0");
+  caps.reverse = string_capability("rev");
+  caps.standout = string_capability("smso");
+  caps.bold = string_capability("bold");
+  caps.original_pair = string_capability("op");
+  caps.clear_screen = string_capability("clear");
+  caps.bell = string_capability("bel");
+  caps.flash = string_capability("flash");
+  caps.keypad_on = string_capability("smkx");
+  caps.keypad_off = string_capability("rmkx");
+  caps.colors = std::max(0, tigetnum("colors"));
+  caps.back_color_erase = flag_capability("bce");
+  caps.move_in_standout = flag_capability("msgr");
+  return caps;
+}
+
+int pc_to_ansi(int pc_color) {
+  const int low = pc_color & 7;
+  const int swapped = ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
+  return swapped | (pc_color & 8);
+}
+
+int cursor_style_for(int first_line, int last_line) {
+  return last_line - first_line + 1 >= 4 ? 2 : 4;
+}
+
+void TerminalOutput::move(int row, int column) {
+  want_row_ = row;
+  want_column_ = column;
+  motion_pending_ = true;
+}
+
+void TerminalOutput::put(std::string_view chars, int foreground, int background) {
+  if (chars.empty()) return;
+  show_or_hide();
+  send_colors(foreground, background);
+  settle_motion();
+  emit(chars);
+  want_column_ += static_cast<int>(chars.size());
+  column_ = want_column_;
+  // Past the last column the terminal may wrap or wait to wrap: the cursor
+  // position is no longer certain.
+  if (column_ > 80) row_ = 0;
+}
+
+void TerminalOutput::set_shape(int first_line, int last_line) {
+  if (caps_.set_cursor_style.empty()) return;
+  const int style = cursor_style_for(first_line, last_line);
+  if (style == shape_sent_) return;
+  emit(with_parameters(caps_.set_cursor_style, style));
+  shape_sent_ = style;
+}
+
+void TerminalOutput::clear(int foreground, int background, int rows, int columns, int terminal_rows,
+                           int terminal_columns) {
+  send_colors(foreground, background);
+  emit(caps_.clear_screen);
+  row_ = column_ = 1;
+  want_row_ = want_column_ = 1;
+  const bool has_colors = caps_.colors > 0;
+  if (caps_.back_color_erase || !has_colors) return;
+  const int paint_rows = std::min(rows, terminal_rows);
+  const int paint_columns = std::min(columns, terminal_columns);
+  for (int row = 1; row <= paint_rows; ++row) {
+    // The very last cell would scroll some terminals: leave it to clear.
+    const bool last = row == terminal_rows && paint_columns == terminal_columns;
+    move(row, 1);
+    put(std::string(static_cast<std::size_t>(paint_columns - (last ? 1 : 0)), ' '), foreground,
+        background);
+  }
+  move(1, 1);
+}
+
+void TerminalOutput::bell() { emit(caps_.bell.empty() ? caps_.flash : caps_.bell); }
+
+void TerminalOutput::keypad(bool on) { emit(on ? caps_.keypad_on : caps_.keypad_off); }
+
+void TerminalOutput::leave_at_row(int row, int terminal_rows) {
+  send_motion(std::min(row, terminal_rows), 1);
+  if (row > terminal_rows) {
+    emit(caps_.carriage_return.empty() ? "\r" : caps_.carriage_return);
+    emit("\n");
+    row_ = 0;
+  }
+  want_row_ = row_;
+  want_column_ = column_;
+}
+
+void TerminalOutput::reset_modes() {
+  emit(caps_.exit_attributes);
+  emit(caps_.original_pair);
+  forget_attributes();
+  if (shape_sent_ != 0) emit(caps_.reset_cursor_style);
+  shape_sent_ = 0;
+  emit(caps_.cursor_normal);
+  visible_ = 1;
+  want_visible_ = true;
+}
+
+std::string TerminalOutput::take() {
+  if (motion_pending_) settle_motion();
+  show_or_hide();
+  std::string bytes;
+  bytes.swap(out_);
+  return bytes;
+}
+
+void TerminalOutput::forget_state() {
+  row_ = column_ = 0;
+  visible_ = -1;
+  forget_attributes();
+  shape_sent_ = 0;
+}
+
+void TerminalOutput::forget_attributes() {
+  foreground_ = background_ = -1;
+  terminal_foreground_ = terminal_background_ = -1;
+  highlight_ = -1;
+}
+
+void TerminalOutput::settle_motion() {
+  if (row_ == want_row_ && column_ == want_column_) {
+    motion_pending_ = false;
+    return;
+  }
+  send_motion(want_row_, want_column_);
+}
+
+void TerminalOutput::show_or_hide() {
+  if (visible_ == (want_visible_ ? 1 : 0)) return;
+  emit(want_visible_ ? caps_.cursor_normal : caps_.cursor_invisible);
+  visible_ = want_visible_ ? 1 : 0;
+}
+
+void TerminalOutput::send_colors(int foreground, int background) {
+  if (foreground == foreground_ && background == background_) return;
+  foreground_ = foreground;
+  background_ = background;
+  const bool ansi = caps_.colors >= 8 && !caps_.set_a_foreground.empty();
+  const bool pc_order = caps_.colors >= 8 && !caps_.set_foreground.empty();
+  // Without colours the field, on a coloured background, stands out in
+  // reverse video; with eight, a bright foreground is shown bold.
+  const bool colors = ansi || pc_order;
+  const bool highlight = colors ? caps_.colors < 16 && (foreground & 8) != 0 : background != 0;
+  if (highlight_ != (highlight ? 1 : 0)) {
+    if (highlight_ != 0) {
+      emit(caps_.exit_attributes);
+      terminal_foreground_ = terminal_background_ = -1;
+    }
+    if (highlight && colors) emit(caps_.bold);
+    if (highlight && !colors) emit(caps_.reverse.empty() ? caps_.standout : caps_.reverse);
+    highlight_ = highlight ? 1 : 0;
+  }
+  if (!colors) return;
+  const int fg = caps_.colors < 16 ? foreground & 7 : foreground;
+  const int bg = caps_.colors < 16 ? background & 7 : background;
+  if (fg != terminal_foreground_) {
+    emit(ansi ? with_parameters(caps_.set_a_foreground, pc_to_ansi(fg))
+              : with_parameters(caps_.set_foreground, fg));
+    terminal_foreground_ = fg;
+  }
+  if (bg != terminal_background_) {
+    emit(ansi ? with_parameters(caps_.set_a_background, pc_to_ansi(bg))
+              : with_parameters(caps_.set_background, bg));
+    terminal_background_ = bg;
+  }
+}
+
+void TerminalOutput::send_motion(int row, int column) {
+  // Terminals without msgr lose their attributes when the cursor moves.
+  if (!caps_.move_in_standout && highlight_ > 0) {
+    emit(caps_.exit_attributes);
+    forget_attributes();
+  }
+  emit(cheapest_motion(row, column));
+  motion_pending_ = false;
+  row_ = row;
+  column_ = std::min(column, 80);
+  if (column > 80) row_ = 0;
+}
+
+std::string TerminalOutput::cheapest_motion(int row, int column) const {
+  const int target_column = std::min(column, 80);
+  std::string best = with_parameters(caps_.cursor_address, row - 1, target_column - 1);
+  if (row_ != row || column_ == 0) return best;
+  const int distance = target_column - column_;
+  if (distance > 0) keep_shorter(best, horizontal(caps_.cursor_right, caps_.parm_right, distance));
+  if (distance < 0) keep_shorter(best, horizontal(caps_.cursor_left, caps_.parm_left, -distance));
+  keep_shorter(best, with_parameters(caps_.column_address, target_column - 1));
+  if (!caps_.carriage_return.empty()) {
+    keep_shorter(best, target_column == 1 ? caps_.carriage_return
+                                          : caps_.carriage_return + horizontal(caps_.cursor_right,
+                                                                               caps_.parm_right,
+                                                                               target_column - 1));
+  }
+  return best;
+}
+
+}  // namespace console

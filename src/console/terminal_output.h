@@ -1,0 +1,134 @@
+// The bytes a terminal needs to follow the console operations, built from
+// its terminfo strings and kept in one buffer until the next flush, so each
+// key's echo goes out in one write. It remembers what the terminal already
+// has (cursor position, colours, visibility, shape) and sends only changes:
+//
+//   cup / hpa / cub1 / cuf1 / cub / cuf / cr   cursor motion, the shortest that fits
+//   setaf / setab (setf / setb)                 colours; rev where there are none
+//   bold                                        bright foreground on 8-colour terminals
+//   civis / cnorm                               hide / show the cursor
+//   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
+//   clear, bel (flash), sgr0, op
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The terminfo strings and numbers the output uses; empty when the terminal
+// lacks one. Padding ($<...>) is already removed.
+struct TerminalCapabilities {
+  std::string cursor_address;      // cup
+  std::string column_address;      // hpa
+  std::string cursor_left;         // cub1
+  std::string cursor_right;        // cuf1
+  std::string parm_left;           // cub
+  std::string parm_right;          // cuf
+  std::string carriage_return;     // cr
+  std::string cursor_invisible;    // civis
+  std::string cursor_normal;       // cnorm
+  std::string set_cursor_style;    // Ss
+  std::string reset_cursor_style;  // Se
+  std::string set_a_foreground;    // setaf
+  std::string set_a_background;    // setab
+  std::string set_foreground;      // setf
+  std::string set_background;      // setb
+  std::string exit_attributes;     // sgr0
+  std::string reverse;             // rev
+  std::string standout;            // smso
+  std::string bold;                // bold
+  std::string original_pair;       // op
+  std::string clear_screen;        // clear
+  std::string bell;                // bel
+  std::string flash;               // flash
+  std::string keypad_on;           // smkx
+  std::string keypad_off;          // rmkx
+  int colors = 0;
+  bool back_color_erase = false;  // bce
+  bool move_in_standout = false;  // msgr
+};
+
+// Thin wrappers over terminfo, so that no other file needs term.h and the
+// macros it defines for every capability name.
+namespace terminfo {
+// Reads the entry for $TERM; status as setupterm reports it (-1: no
+// database, 0: unknown terminal).
+bool setup(int fd, int& status);
+// For tests: the entry of a named terminal.
+bool setup_named(const char* term);
+int number(const char* name);          // -1 when absent
+std::string string(const char* name);  // empty when absent; padding removed
+}  // namespace terminfo
+
+// Reads the capabilities of the terminal terminfo has been set up for.
+TerminalCapabilities load_capabilities();
+
+std::string strip_padding(std::string_view capability);
+
+// The terminal's colour number for a PC palette index. The PC orders the
+// three colour bits blue, green, red from the lowest; ANSI orders them red,
+// green, blue, so bits 0 and 2 trade places.
+int pc_to_ansi(int pc_color);
+
+// DECSCUSR parameter for a cursor covering scan lines first..last of the
+// cell: 2, a steady block, for half the cell or more; 4, a steady underline,
+// for less.
+int cursor_style_for(int first_line, int last_line);
+
+class TerminalOutput {
+ public:
+  explicit TerminalOutput(const TerminalCapabilities& caps) : caps_(caps) {}
+
+  // Where the next characters go; the motion is sent only when needed.
+  void move(int row, int column);
+  // Writes characters at the current position, which moves right by one
+  // per character.
+  void put(std::string_view chars, int foreground, int background);
+  void set_visible(bool visible) { want_visible_ = visible; }
+  void set_shape(int first_line, int last_line);
+  // Blanks the screen in these colours and homes the cursor. Without
+  // back-colour-erase, the rows x columns area is then painted explicitly.
+  void clear(int foreground, int background, int rows, int columns, int terminal_rows,
+             int terminal_columns);
+  void bell();
+  void keypad(bool on);
+  // Leaves the cursor on column 1 of `row`, scrolling one line when that row
+  // is below the terminal's last.
+  void leave_at_row(int row, int terminal_rows);
+  // Puts the terminal back to its own attributes, cursor and shape.
+  void reset_modes();
+  // Sends what is still pending (motion, visibility) and hands over the bytes.
+  std::string take();
+  // The terminal's state is no longer known (it was suspended, resized or
+  // written to by someone else): the next output re-sends everything.
+  void forget_state();
+  bool shape_changed() const { return shape_sent_ != 0; }
+
+ private:
+  void settle_motion();
+  void show_or_hide();
+  void send_colors(int foreground, int background);
+  void forget_attributes();
+  void send_motion(int row, int column);
+  std::string cheapest_motion(int row, int column) const;
+  void emit(std::string_view bytes) { out_ += bytes; }
+
+  const TerminalCapabilities& caps_;
+  std::string out_;
+  // Where the next output goes, and where the terminal's cursor is (row 0:
+  // unknown, as after writing the last column).
+  int want_row_ = 1, want_column_ = 1;
+  int row_ = 0, column_ = 0;
+  bool motion_pending_ = false;
+  bool want_visible_ = true;
+  int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  // Colours as last asked for (PC indices), as last sent to the terminal, and
+  // whether bold (eight colours) or reverse (none) is on; -1 unknown.
+  int foreground_ = -1, background_ = -1;
+  int terminal_foreground_ = -1, terminal_background_ = -1;
+  int highlight_ = -1;
+  int shape_sent_ = 0;
+};
+
+}  // namespace console

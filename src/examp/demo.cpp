@@ -1,0 +1,33 @@
+#include "examp/demo.h"
+
+#include <string>
+
+#include "examp/reports.h"
+#include "input/field_input.h"
+
+namespace examp {
+
+void run_demo(console::Console& console) {
+  std::int16_t numeric = 0;
+  std::int16_t key_code = 0;
+  std::string text;
+
+  console.clear_screen();
+  for (const DemoField& field : demo_fields) {
+    console.move_cursor(field.title_row, field_column);
+    if (&field == &demo_fields[0]) console.set_colors(normal_foreground, normal_background);
+    console.write_text(field.title);
+    console.end_line();
+    console.set_colors(field_foreground, field_background);
+    numeric = field.numeric;
+    key_code = field.key_code;
+    text.clear();
+    input::field_input(console, static_cast<std::int16_t>(field.row),
+                       static_cast<std::int16_t>(field.column), field.width, numeric, key_code,
+                       text);
+    console.set_colors(normal_foreground, normal_background);
+    report_result(console, field, key_code, text);
+  }
+}
+
+}  // namespace examp
