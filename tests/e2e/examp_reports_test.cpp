@@ -1,0 +1,125 @@
+// What the demonstration reports on each field's row, cell by cell, as a
+// terminal shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/examp_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string typed = "<---- This is what you typed.";
+const std::string escape_message = "You hit the ESCape key.";
+
+// Runs the three fields with these keys, the last key of each ending it, and
+// waits for the program to end.
+void run_fields(ExampSession& s, const std::string (&keys)[3]) {
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(s.wait_for_field(n));
+    s.terminal.send(keys[n - 1]);
+  }
+  ASSERT_EQ(s.terminal.wait_exit(), 0) << s.terminal.screen_text();
+}
+
+// The row's text from column 5 to 60, and all of it cyan on black where the
+// report wrote it.
+std::string report_row(const PtyTerminal& t, int row) { return t.text(row, 5, 56); }
+
+void expect_normal_colors(const PtyTerminal& t, int row, int first, int last) {
+  for (int column = first; column <= last; ++column) {
+    EXPECT_EQ(t.cell(row, column).fg, ansi_cyan) << row << "," << column;
+    EXPECT_EQ(t.cell(row, column).bg, ansi_black) << row << "," << column;
+  }
+}
+
+std::string padded(const std::string& text) { return text + std::string(56 - text.size(), ' '); }
+
+TEST(ExampReports, EnterReportsTheTextAndTheNumbers) {
+  ExampSession s;
+  run_fields(s, {"abc\r", "1234\r", "1234.5\r"});
+  const PtyTerminal& t = s.terminal;
+  EXPECT_EQ(report_row(t, 2), padded("abc            " + typed));
+  EXPECT_EQ(report_row(t, 6), padded("        1,234  " + typed));
+  EXPECT_EQ(report_row(t, 10), padded("    1,234.50   " + typed));
+  expect_normal_colors(t, 2, 5, 14);
+  expect_normal_colors(t, 2, 20, 48);
+  expect_normal_colors(t, 6, 5, 17);
+  expect_normal_colors(t, 10, 5, 16);
+  expect_normal_colors(t, 10, 20, 48);
+}
+
+TEST(ExampReports, EscBlanksTheFieldAndSaysSo) {
+  ExampSession s;
+  run_fields(s, {"abc\x1b", "12\x1b", "1.5\x1b"});
+  for (int row : {2, 6, 10}) {
+    EXPECT_EQ(report_row(s.terminal, row), padded("               " + escape_message)) << row;
+    expect_normal_colors(s.terminal, row, 5, 14);
+  }
+}
+
+TEST(ExampReports, SecondFieldNamesTheKeyThatEndedIt) {
+  const std::pair<std::string, std::string> keys[] = {
+      {std::string(xterm::tab), "You hit tab key."},
+      {xterm::f(1), "You hit the F1 key."},
+      {xterm::f(2), "You hit the F2 key."},
+      {xterm::f(3), "You hit the F3 key."},
+      {xterm::f(4), "You hit the F4 key."},
+      {xterm::f(5), "You hit the F5 key."},
+      {xterm::f(6), "You hit the F6 key."},
+      {xterm::f(7), "You hit the F7 key."},
+      {xterm::f(8), "You hit the F8 key."},
+      {xterm::f(9), "You hit the F9 key."},
+      {xterm::f(10), "You hit the F10 key."},
+      {xterm::home(true), "You hit the HOME key."},
+      {xterm::end(false), "You hit the END key."},
+      {std::string(xterm::page_up), "You hit the Page Up key."},
+      {std::string(xterm::page_down), "You hit the Page Down key."},
+      {xterm::up(true), "You hit the Up Arrow key."},
+      {xterm::down(false), "You hit the Down key."},
+  };
+  for (const auto& [key, message] : keys) {
+    SCOPED_TRACE(message);
+    ExampSession s;
+    run_fields(s, {"\r", "42" + key, "\r"});
+    const PtyTerminal& t = s.terminal;
+    EXPECT_EQ(t.text(6, 5, 15 + static_cast<int>(message.size())),
+              std::string(6, ' ') + std::string(9, ' ') + message);
+    expect_normal_colors(t, 6, 5, 10);
+    EXPECT_EQ(t.cell(6, 11).bg, ansi_black);
+    EXPECT_NE(t.cell(6, 11).fg, ansi_cyan) << "columns 11-19 are not written";
+    expect_normal_colors(t, 6, 20, 19 + static_cast<int>(message.size()));
+  }
+}
+
+TEST(ExampReports, NumbersAreShownWholeAndExact) {
+  struct Case {
+    const char* name;
+    std::string field2;
+    std::string field3;
+    std::string row6;  // the number in columns 11-17
+    std::string row10;
+  };
+  // A point typed in front of digits can leave more than two decimals.
+  const std::string point_in_front = "125" + xterm::left(true) + xterm::left(true) +
+                                     xterm::left(true) + std::string(xterm::insert) + ".\r";
+  const Case cases[] = {
+      {"empty", "\r", "\r", "      0", "        0.00   " + typed},
+      {"past 16 bits", "999999\r", "1234567.89\r", "999,999", "1,234,567.89   " + typed},
+      {"negative", "-99999\r", "-.5\r", "-99,999", "       -0.50   " + typed},
+      {"halves away from zero", "40000\r", point_in_front, " 40,000", "        0.13   " + typed},
+      {"too wide for the picture", "32768\r", "9999999999\r", " 32,768",
+       "9,999,999,999.00 " + typed},
+      {"rounds to zero", "-0\r", "-0.004\r", "      0", "        0.00   " + typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExampSession s(25, 80, "xterm-256color", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+    run_fields(s, {"\r", c.field2, c.field3});
+    EXPECT_EQ(report_row(s.terminal, 6), padded("      " + c.row6 + "  " + typed));
+    EXPECT_EQ(report_row(s.terminal, 10), padded(c.row10));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
