@@ -232,6 +232,20 @@ TEST(ExampRun, SignalsEndItWithTheTerminalRestored) {
   }
 }
 
+// A hang-up means the terminal is gone: the program ends without writing
+// another byte, and the terminal's modes are put back all the same.
+TEST(ExampRun, HangUpEndsItQuietly) {
+  ExampSession s;
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.wait_for_field(1));
+  s.type(std::string(xterm::insert) + "ab");
+  const std::size_t written = t.output().size();
+  ::kill(t.pid(), SIGHUP);
+  EXPECT_EQ(t.wait_exit(), 128 + SIGHUP);
+  EXPECT_EQ(t.output().size(), written);
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+}
+
 TEST(ExampRun, AWaitingFieldUsesNoProcessorTime) {
   ExampSession s;
   ASSERT_TRUE(s.wait_for_field(1));
