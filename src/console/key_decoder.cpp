@@ -259,6 +259,15 @@ std::optional<KeyPress> KeyDecoder::next(std::int64_t now_ms) {
   return unit->key;
 }
 
+std::optional<KeyPress> KeyDecoder::next_complete() {
+  if (empty()) return std::nullopt;
+  const Stretch stretch = stretch_from(start_);
+  const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, table_);
+  if (!unit) return std::nullopt;
+  start_ += unit->length;
+  return unit->key;
+}
+
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   // Only the last key can be incomplete; the ones before it are skipped.
   for (std::size_t at = start_; at < buffer_.size();) {

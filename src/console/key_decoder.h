@@ -37,6 +37,9 @@ class KeyDecoder {
   // The oldest complete key, or nothing. An incomplete sequence whose last
   // byte arrived escape_delay_ms or more before now_ms is resolved here.
   std::optional<KeyPress> next(std::int64_t now_ms);
+  // The oldest key if it is complete whatever the time: nothing when the
+  // bytes so far could still grow into a longer sequence.
+  std::optional<KeyPress> next_complete();
   // The time at which next() will resolve the pending incomplete sequence,
   // or nothing when no incomplete sequence is pending.
   std::optional<std::int64_t> deadline() const;

@@ -340,7 +340,10 @@ void TerminalConsole::beep() { output_.bell(); }
 
 std::optional<KeyPress> TerminalConsole::poll_key() {
   after_signal();
-  if (auto key = decoder_.next(now_ms())) return key;
+  // Keys already complete need no read. An incomplete sequence is only
+  // judged after reading what has arrived since: a late read must not cut a
+  // sequence whose rest is already waiting.
+  if (auto key = decoder_.next_complete()) return key;
   read_available();
   return decoder_.next(now_ms());
 }

@@ -438,3 +438,24 @@ TEST(KeyDecoderTest, NothingBufferedNothingReturned) {
 
 }  // namespace
 }  // namespace console
+
+namespace console {
+namespace {
+
+// next_complete() never cuts a sequence short, however late it is asked:
+// the caller reads what has arrived before it lets time decide.
+TEST(KeyDecoderTest, NextCompleteLeavesIncompleteSequencesToTime) {
+  KeyDecoder decoder(common_key_sequences(), 25);
+  decoder.push("a\x1b[1", 1000);
+  EXPECT_EQ(decoder.next_complete(), ordinary('a'));
+  EXPECT_EQ(decoder.next_complete(), std::nullopt);
+  EXPECT_EQ(decoder.next_complete(), std::nullopt) << "asked again, still waiting";
+  decoder.push("5~", 1010);
+  EXPECT_EQ(decoder.next_complete(), extended(scan::f5));
+  decoder.push("\x1b", 1020);
+  EXPECT_EQ(decoder.next_complete(), std::nullopt);
+  EXPECT_EQ(decoder.next(1045), ordinary(key::escape));
+}
+
+}  // namespace
+}  // namespace console
