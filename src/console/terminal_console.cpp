@@ -42,7 +42,10 @@ struct EmergencyRestore {
 
 EmergencyRestore emergency;
 
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+// Signals that end the program: asked for (Ctrl-C, kill, hang-up) or a crash.
+// Either way the terminal is put back before the default action runs.
+constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV,
+                                       SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 struct sigaction previous_actions[NSIG];
 
 void write_all(const char* bytes, std::size_t length) {
@@ -72,8 +75,10 @@ void on_terminating_signal(int signal_number) {
   const int saved_errno = errno;
   if (signal_number == SIGHUP) emergency.gone = 1;
   restore_terminal_from_handler();
+  // Delivered with its default action once we return; a crash re-runs the
+  // faulting instruction and meets the default action that way too.
   std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);  // delivered, with its default action, once we return
+  std::raise(signal_number);
   errno = saved_errno;
 }
 
@@ -263,7 +268,7 @@ void TerminalConsole::start() {
   prepared.reset_modes();
   prepared.keypad(false);
   copy_bytes(prepared.take(), emergency.reset, sizeof emergency.reset, emergency.reset_length);
-  copy_bytes(caps_.reset_cursor_style, emergency.reset_shape, sizeof emergency.reset_shape,
+  copy_bytes(prepared.shape_reset(), emergency.reset_shape, sizeof emergency.reset_shape,
              emergency.reset_shape_length);
   for (int row = 1; row <= screen_rows + 1; ++row) {
     prepared.leave_at_row(row, terminal_rows_);

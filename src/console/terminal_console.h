@@ -5,8 +5,9 @@
 //
 // The terminal is put back as it was (modes, keypad, attributes, cursor
 // visibility and shape) when the console is destroyed, and also when the
-// program is ended by Ctrl-C, SIGTERM, SIGQUIT or SIGHUP; the cursor is then
-// left on the line below the last row written. Ctrl-Z suspends the program
+// program is ended by Ctrl-C, SIGTERM, SIGQUIT or SIGHUP, or crashes (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT); the cursor is then left on the line below
+// the last row written. Ctrl-Z suspends the program
 // with the terminal restored and repaints the screen on return. When the
 // terminal goes away (end of input, hang-up) the program ends as if by
 // SIGHUP, writing nothing more.

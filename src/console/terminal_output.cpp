@@ -134,6 +134,8 @@ TerminalCapabilities load_capabilities() {
   caps.colors = std::max(0, tigetnum("colors"));
   caps.back_color_erase = flag_capability("bce");
   caps.move_in_standout = flag_capability("msgr");
+  caps.linux_cursor_shape =
+      caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
   return caps;
 }
 
@@ -167,11 +169,22 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
 }
 
 void TerminalOutput::set_shape(int first_line, int last_line) {
-  if (caps_.set_cursor_style.empty()) return;
   const int style = cursor_style_for(first_line, last_line);
   if (style == shape_sent_) return;
-  emit(with_parameters(caps_.set_cursor_style, style));
+  const std::string bytes = shape_bytes(style);
+  if (bytes.empty()) return;
+  emit(bytes);
   shape_sent_ = style;
+}
+
+std::string TerminalOutput::shape_bytes(int style) const {
+  if (!caps_.set_cursor_style.empty()) return with_parameters(caps_.set_cursor_style, style);
+  if (caps_.linux_cursor_shape) return style == 2 ? "\x1b[?6c" : "\x1b[?2c";
+  return {};
+}
+
+std::string TerminalOutput::shape_reset() const {
+  return caps_.linux_cursor_shape ? "\x1b[?0c" : caps_.reset_cursor_style;
 }
 
 void TerminalOutput::clear(int foreground, int background, int rows, int columns, int terminal_rows,
@@ -213,7 +226,7 @@ void TerminalOutput::reset_modes() {
   emit(caps_.exit_attributes);
   emit(caps_.original_pair);
   forget_attributes();
-  if (shape_sent_ != 0) emit(caps_.reset_cursor_style);
+  if (shape_sent_ != 0) emit(shape_reset());
   shape_sent_ = 0;
   emit(caps_.cursor_normal);
   visible_ = 1;
@@ -253,6 +266,9 @@ void TerminalOutput::show_or_hide() {
   if (visible_ == (want_visible_ ? 1 : 0)) return;
   emit(want_visible_ ? caps_.cursor_normal : caps_.cursor_invisible);
   visible_ = want_visible_ ? 1 : 0;
+  if (want_visible_ && caps_.linux_cursor_shape && shape_sent_ != 0) {
+    emit(shape_bytes(shape_sent_));
+  }
 }
 
 void TerminalOutput::send_colors(int foreground, int background) {

@@ -8,6 +8,7 @@
 //   bold                                        bright foreground on 8-colour terminals
 //   civis / cnorm                               hide / show the cursor
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
+//   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
 //   clear, bel (flash), sgr0, op
 #pragma once
 
@@ -47,6 +48,9 @@ struct TerminalCapabilities {
   int colors = 0;
   bool back_color_erase = false;  // bce
   bool move_in_standout = false;  // msgr
+  // The Linux console has no Ss but a shape sequence of its own, which its
+  // cnorm resets (it ends in ESC [ ? 0 c).
+  bool linux_cursor_shape = false;
 };
 
 // Thin wrappers over terminfo, so that no other file needs term.h and the
@@ -104,6 +108,8 @@ class TerminalOutput {
   // written to by someone else): the next output re-sends everything.
   void forget_state();
   bool shape_changed() const { return shape_sent_ != 0; }
+  // What puts the terminal's own cursor shape back.
+  std::string shape_reset() const;
 
  private:
   void settle_motion();
@@ -112,6 +118,7 @@ class TerminalOutput {
   void forget_attributes();
   void send_motion(int row, int column);
   std::string cheapest_motion(int row, int column) const;
+  std::string shape_bytes(int style) const;
   void emit(std::string_view bytes) { out_ += bytes; }
 
   const TerminalCapabilities& caps_;

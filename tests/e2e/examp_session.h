@@ -33,6 +33,12 @@ class ExampSession {
       : terminal(rows, cols) {
     terminal.start({EXAMP_PATH}, term, extra_env);
   }
+  // examp started by another program, e.g. a shell.
+  ExampSession(const std::vector<std::string>& argv, int rows, int cols, const std::string& term,
+               const std::vector<std::string>& extra_env = {})
+      : terminal(rows, cols) {
+    terminal.start(argv, term, extra_env);
+  }
 
   // Waits until field n (1-3) is drawn and waits for a key with the cursor
   // on its first cell.
@@ -46,6 +52,22 @@ class ExampSession {
     if (!ready || !terminal.wait_idle()) {
       return ::testing::AssertionFailure() << "field " << n << " never waited for a key:\n"
                                            << terminal.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits until the program waits for a key with the cursor visible on this
+  // column of field n.
+  ::testing::AssertionResult wait_idle_in_field(int n, int column) {
+    const FieldPlace& f = fields[n - 1];
+    const bool there = terminal.wait_until([&] {
+      const Cursor c = terminal.cursor();
+      return c.visible && c.row == f.row && c.column == column;
+    });
+    if (!there || !terminal.wait_idle()) {
+      return ::testing::AssertionFailure()
+             << "not waiting in field " << n << " at column " << column << ":\n"
+             << terminal.screen_text();
     }
     return ::testing::AssertionSuccess();
   }

@@ -315,7 +315,7 @@ PtyTerminal::PtyTerminal(int rows, int cols) : rows_(rows), cols_(cols) {
 PtyTerminal::~PtyTerminal() {
   kill_child();
   if (pid_fd_ >= 0) close(pid_fd_);
-  close(master_fd_);
+  if (master_fd_ >= 0) close(master_fd_);
   close(slave_fd_);
   vterm_free(vt_);
 }
@@ -390,6 +390,7 @@ void PtyTerminal::on_vterm_output(const char* bytes, size_t length) {
 }
 
 bool PtyTerminal::read_available() {
+  if (master_fd_ < 0) return false;
   bool got_any = false;
   char buffer[4096];
   for (size_t total = 0; total < read_pass_limit;) {
@@ -575,6 +576,16 @@ termios PtyTerminal::modes_now() const {
   termios t{};
   if (tcgetattr(slave_fd_, &t) != 0) fail("tcgetattr");
   return t;
+}
+
+void PtyTerminal::hang_up() {
+  read_available();
+  close(master_fd_);
+  master_fd_ = -1;
+}
+
+void PtyTerminal::show_on_screen(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 void PtyTerminal::resize(int rows, int cols) {

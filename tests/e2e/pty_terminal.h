@@ -93,6 +93,12 @@ class PtyTerminal {
 
   // Sets the pty window size (the kernel sends SIGWINCH) and the screen size.
   void resize(int rows, int cols);
+  // Closes the terminal, as when its window is closed: the child's side is
+  // hung up. Nothing can be sent or read afterwards.
+  void hang_up();
+  // Puts bytes on the emulated screen as if someone else had written them
+  // (to check that a program draws its screen again).
+  void show_on_screen(std::string_view bytes);
 
   // libvterm callbacks; public only so the C callback table can reach them.
   void on_bell() { ++bells_; }

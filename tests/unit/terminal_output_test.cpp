@@ -1,0 +1,456 @@
+// Byte-exact checks of what TerminalOutput sends, against the terminfo entries
+// installed on this machine. The expected bytes are the terminals' documented
+// control sequences, written out by hand:
+//   xterm, xterm-256color, screen, linux, mach:
+//     cup ESC [ row ; col H (1-based), cub1 BS, cuf1 ESC [ C, cuf ESC [ n C,
+//     cr CR, setaf n ESC [ 3n m, setab n ESC [ 4n m, bold ESC [ 1 m
+//   xterm, xterm-256color: civis ESC [ ? 25 l, cnorm ESC [ ? 12 l ESC [ ? 25 h,
+//     Ss ESC [ n SP q, Se ESC [ 2 SP q, sgr0 ESC ( B ESC [ m, op ESC [ 39;49 m,
+//     clear ESC [ H ESC [ 2 J; colours 8-15 of xterm-256color ESC [ 9n m / ESC [ 10n m
+//   vt100: no colours, rev ESC [ 7 m, sgr0 ESC [ m SI, clear ESC [ H ESC [ J
+//     (the entry pads most of its strings with $<n>)
+//   linux: no Ss, but its own shape ESC [ ? n c (6 block, 2 underline, 0 its
+//     default), which cnorm ESC [ ? 25 h ESC [ ? 0 c resets; civis
+//     ESC [ ? 25 l ESC [ ? 1 c; sgr0 ESC [ m SI
+//   screen: eight colours without bce, clear ESC [ H ESC [ J
+//   mach, mach-color: no msgr (attributes are lost when the cursor moves),
+//     sgr0 ESC [ 0 m
+//   pcansi: cub1 ESC [ D and cuf1 ESC [ C, but neither cuf nor hpa
+#include "console/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace {
+
+using namespace console;
+
+// The bright half of the PC palette.
+constexpr int dark_gray = 8;
+constexpr int light_blue = 9;
+constexpr int light_cyan = 11;
+constexpr int light_red = 12;
+constexpr int yellow = 14;
+
+const TerminalCapabilities& capabilities_of(const std::string& terminal) {
+  static std::map<std::string, TerminalCapabilities> loaded;
+  auto found = loaded.find(terminal);
+  if (found == loaded.end()) {
+    if (!terminfo::setup_named(terminal.c_str())) {
+      throw std::runtime_error("no terminfo entry for " + terminal);
+    }
+    found = loaded.emplace(terminal, load_capabilities()).first;
+  }
+  return found->second;
+}
+
+// Control bytes spelled out, so that a failing case can be read.
+std::string visible(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x1B) {
+      out += "<ESC>";
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += digits[b >> 4];
+      out += digits[b & 0xF];
+    }
+  }
+  return out;
+}
+
+// Every case starts from a known terminal state: the cursor shown at row 3,
+// column 10, light grey on black in place. The bytes that set it up are
+// dropped, so a case sees only what its own operations send.
+constexpr int start_row = 3;
+constexpr int start_column = 10;
+
+using Operations = std::function<void(TerminalOutput&)>;
+
+std::string bytes_of(const std::string& terminal, const Operations& operations) {
+  TerminalOutput out(capabilities_of(terminal));
+  out.move(start_row, start_column - 1);
+  out.put("x", color::light_gray, color::black);
+  out.take();
+  operations(out);
+  return out.take();
+}
+
+struct OutputCase {
+  const char* name;
+  const char* terminal;
+  Operations operations;
+  std::string expected;
+};
+
+void expect_bytes(const std::vector<OutputCase>& cases) {
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal);
+    EXPECT_EQ(visible(bytes_of(c.terminal, c.operations)), visible(c.expected));
+  }
+}
+
+Operations write(std::string text, int foreground = color::light_gray,
+                 int background = color::black) {
+  return [=](TerminalOutput& out) { out.put(text, foreground, background); };
+}
+
+Operations move_to(int row, int column) {
+  return [=](TerminalOutput& out) { out.move(row, column); };
+}
+
+Operations then(std::vector<Operations> steps) {
+  return [=](TerminalOutput& out) {
+    for (const Operations& step : steps) step(out);
+  };
+}
+
+// Sends what is pending and drops it, so the next steps start from there.
+void drop_pending(TerminalOutput& out) { out.take(); }
+
+void hide(TerminalOutput& out) { out.set_visible(false); }
+void show(TerminalOutput& out) { out.set_visible(true); }
+
+// --- colours --------------------------------------------------------------
+
+TEST(TerminalOutputColors, PcPaletteIndicesMapToTheTerminalsColourNumbers) {
+  struct Mapping {
+    const char* name;
+    int pc;
+    int ansi;
+  };
+  // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan,
+  // 7 white, +8 the bright versions.
+  const Mapping mappings[] = {
+      {"black", 0, 0},         {"blue", 1, 4},
+      {"green", 2, 2},         {"cyan", 3, 6},
+      {"red", 4, 1},           {"magenta", 5, 5},
+      {"brown", 6, 3},         {"light grey", 7, 7},
+      {"dark grey", 8, 8},     {"light blue", 9, 12},
+      {"light green", 10, 10}, {"light cyan", 11, 14},
+      {"light red", 12, 9},    {"light magenta", 13, 13},
+      {"yellow", 14, 11},      {"white", 15, 15},
+  };
+  for (const Mapping& m : mappings) {
+    EXPECT_EQ(pc_to_ansi(m.pc), m.ansi) << m.name;
+  }
+}
+
+TEST(TerminalOutputColors, SendOnlyTheColoursThatChange) {
+  expect_bytes({
+      {"cyan on red", "xterm-256color", write("y", color::cyan, color::red), "\033[36m\033[41my"},
+      {"colours already in place", "xterm-256color", write("y"), "y"},
+      {"only the background changes", "xterm-256color", write("y", color::light_gray, color::blue),
+       "\033[44my"},
+      {"only the foreground changes", "xterm-256color", write("y", color::green, color::black),
+       "\033[32my"},
+      {"same colours twice", "xterm-256color",
+       then({write("y", color::cyan, color::red), write("z", color::cyan, color::red)}),
+       "\033[36m\033[41myz"},
+      {"bright foreground", "xterm-256color", write("y", yellow, color::black), "\033[93my"},
+      {"dark grey foreground", "xterm-256color", write("y", dark_gray, color::black), "\033[90my"},
+      {"bright background", "xterm-256color", write("y", color::light_gray, light_red),
+       "\033[101my"},
+      {"cyan on red", "xterm", write("y", color::cyan, color::red), "\033[36m\033[41my"},
+      {"bright foreground is bold", "xterm", write("y", light_cyan, color::black),
+       "\033[1m\033[36my"},
+      {"bright background is the base colour", "xterm", write("y", color::light_gray, light_blue),
+       "\033[44my"},
+      {"bold off again", "xterm",
+       then({write("y", light_cyan, color::black), write("z", color::cyan, color::black)}),
+       "\033[1m\033[36my\033(B\033[m\033[36m\033[40mz"},
+      {"white on blue", "linux", write("y", color::white, color::blue), "\033[1m\033[44my"},
+      {"red background is reverse video", "vt100", write("y", color::light_gray, color::red),
+       "\033[7my"},
+      {"black background is normal", "vt100",
+       then({write("y", color::light_gray, color::red), write("z")}), "\033[7my\033[m\017z"},
+      {"foreground alone changes nothing", "vt100", write("y", color::cyan, color::black), "y"},
+  });
+}
+
+// On a terminal without msgr the attributes go when the cursor moves, so
+// they must be set after the motion, not before it.
+TEST(TerminalOutputColors, AttributesOutliveTheMotionBeforeTheCharacters) {
+  expect_bytes({
+      {"reverse video after a move", "mach",
+       then({move_to(5, 5), write("B", color::light_gray, color::red)}), "\033[5;5H\033[7mB"},
+      {"reverse video again after the next move", "mach",
+       then({write("A", color::light_gray, color::red), move_to(5, 5),
+             write("B", color::light_gray, color::red)}),
+       "\033[7mA\033[0m\033[5;5H\033[7mB"},
+      {"bold after a move", "mach-color",
+       then({move_to(5, 5), write("B", light_cyan, color::black)}), "\033[5;5H\033[1m\033[36mB"},
+      {"bold and colours again after the next move", "mach-color",
+       then({write("A", light_cyan, color::black), move_to(5, 5),
+             write("B", light_cyan, color::black)}),
+       "\033[1m\033[36mA\033[0m\033[5;5H\033[1m\033[36m\033[40mB"},
+  });
+}
+
+// --- echo -----------------------------------------------------------------
+
+TEST(TerminalOutputEcho, OneCharacterInPlaceCostsOneByte) {
+  for (const char* terminal : {"xterm-256color", "xterm", "vt100", "linux"}) {
+    SCOPED_TRACE(terminal);
+    EXPECT_EQ(visible(bytes_of(terminal, write("y"))), "y");
+    EXPECT_EQ(visible(bytes_of(terminal, then({move_to(start_row, start_column), write("y")}))),
+              "y");
+    EXPECT_EQ(visible(bytes_of(terminal, then({write("y"), write("z")}))), "yz");
+  }
+}
+
+// --- motion ---------------------------------------------------------------
+
+TEST(TerminalOutputMotion, UseTheShortestMotionTheTerminalHas) {
+  // From row 3, column 10.
+  expect_bytes({
+      {"one left", "xterm-256color", move_to(3, 9), "\b"},
+      {"three left", "xterm-256color", move_to(3, 7), "\b\b\b"},
+      {"one right", "xterm-256color", move_to(3, 11), "\033[C"},
+      {"three right", "xterm-256color", move_to(3, 13), "\033[3C"},
+      {"to column 1", "xterm-256color", move_to(3, 1), "\r"},
+      {"another row", "xterm-256color", move_to(7, 10), "\033[7;10H"},
+      {"nowhere", "xterm-256color", move_to(3, 10), ""},
+      {"one left", "linux", move_to(3, 9), "\b"},
+      {"one right", "linux", move_to(3, 11), "\033[C"},
+      {"one right", "vt100", move_to(3, 11), "\033[C"},
+      {"another row", "vt100", move_to(12, 40), "\033[12;40H"},
+      {"one left", "pcansi", move_to(3, 9), "\033[D"},
+      {"far right without cuf", "pcansi", move_to(3, 30), "\033[3;30H"},
+      {"to column 1", "pcansi", move_to(3, 1), "\r"},
+      {"before a write", "xterm-256color", then({move_to(3, 11), write("y")}), "\033[Cy"},
+  });
+}
+
+TEST(TerminalOutputMotion, OnlyTheLastTargetBeforeOutputCounts) {
+  expect_bytes({
+      {"overridden by a nearer target", "xterm-256color", then({move_to(20, 70), move_to(3, 11)}),
+       "\033[C"},
+      {"overridden by the current position", "xterm-256color",
+       then({move_to(20, 70), move_to(1, 1), move_to(3, 10)}), ""},
+      {"overridden before a write", "xterm-256color",
+       then({move_to(20, 70), move_to(3, 9), write("y")}), "\by"},
+  });
+}
+
+TEST(TerminalOutputMotion, WritingTheLastColumnLeavesThePositionUnknown) {
+  expect_bytes({
+      {"last column written, one left", "xterm-256color",
+       then({move_to(2, 76), write("abcde"), move_to(2, 79)}), "\033[2;76Habcde\033[2;79H"},
+      {"last column written, to column 1", "xterm-256color",
+       then({move_to(2, 76), write("abcde"), move_to(2, 1)}), "\033[2;76Habcde\033[2;1H"},
+      {"last column written, next row", "xterm-256color",
+       then({move_to(2, 76), write("abcde"), move_to(3, 1)}), "\033[2;76Habcde\033[3;1H"},
+      {"column 79 written, one left", "xterm-256color",
+       then({move_to(2, 75), write("abcde"), move_to(2, 79)}), "\033[2;75Habcde\b"},
+  });
+}
+
+// --- visibility -----------------------------------------------------------
+
+TEST(TerminalOutputVisibility, HideAndShowOnlyAroundWhatIsWritten) {
+  const std::string civis = "\033[?25l";
+  const std::string cnorm = "\033[?12l\033[?25h";
+  expect_bytes({
+      {"hide, write, move, show", "xterm-256color", then({hide, write("abc"), move_to(5, 1), show}),
+       civis + "abc\033[5;1H" + cnorm},
+      {"hide then show", "xterm-256color", then({hide, show}), ""},
+      {"hide, move, show", "xterm-256color", then({hide, move_to(5, 1), show}), "\033[5;1H"},
+      {"move while hidden", "xterm-256color", then({hide, drop_pending, move_to(5, 1)}),
+       "\033[5;1H"},
+      {"write while hidden", "xterm-256color", then({hide, drop_pending, write("ab")}), "ab"},
+      {"show when hidden", "xterm-256color", then({hide, drop_pending, show}), cnorm},
+      {"hide alone", "xterm-256color", hide, civis},
+  });
+}
+
+// --- cursor shape ---------------------------------------------------------
+
+TEST(TerminalOutputShape, SendTheStyleOncePerChange) {
+  struct Shape {
+    int first_line, last_line;
+  };
+  struct ShapeCase {
+    const char* terminal;
+    std::vector<Shape> shapes;
+    std::string expected;
+    bool changed;
+  };
+  const ShapeCase cases[] = {
+      {"xterm-256color", {{0, 7}}, "\033[2 q", true},
+      {"xterm-256color", {{4, 7}}, "\033[2 q", true},
+      {"xterm-256color", {{5, 7}}, "\033[4 q", true},
+      {"xterm-256color", {{6, 7}}, "\033[4 q", true},
+      {"xterm-256color", {{7, 7}}, "\033[4 q", true},
+      {"xterm-256color", {{0, 7}, {0, 7}}, "\033[2 q", true},
+      {"xterm-256color", {{6, 7}, {7, 7}}, "\033[4 q", true},
+      {"xterm-256color", {{0, 7}, {7, 7}, {0, 7}}, "\033[2 q\033[4 q\033[2 q", true},
+      {"xterm", {{7, 7}}, "\033[4 q", true},
+      {"linux", {{0, 7}}, "\033[?6c", true},
+      {"linux", {{7, 7}}, "\033[?2c", true},
+      {"linux", {{0, 7}, {0, 7}, {7, 7}}, "\033[?6c\033[?2c", true},
+      {"vt100", {{0, 7}, {7, 7}}, "", false},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.terminal << ", " << c.shapes.size() << " shapes, first "
+                 << c.shapes.front().first_line << ".." << c.shapes.front().last_line);
+    bool changed = false;
+    const std::string bytes = bytes_of(c.terminal, [&](TerminalOutput& out) {
+      for (const Shape& s : c.shapes) out.set_shape(s.first_line, s.last_line);
+      changed = out.shape_changed();
+    });
+    EXPECT_EQ(visible(bytes), visible(c.expected));
+    EXPECT_EQ(changed, c.changed);
+  }
+}
+
+TEST(TerminalOutputShape, ResetRestoresTheShapeOnlyWhenOneWasSent) {
+  const auto reset = [](TerminalOutput& out) { out.reset_modes(); };
+  const auto block = [](TerminalOutput& out) { out.set_shape(0, 7); };
+  expect_bytes({
+      {"no shape sent", "xterm-256color", reset, "\033(B\033[m\033[39;49m\033[?12l\033[?25h"},
+      {"a shape sent", "xterm-256color", then({block, drop_pending, reset}),
+       "\033(B\033[m\033[39;49m\033[2 q\033[?12l\033[?25h"},
+      {"reset twice", "xterm-256color", then({block, drop_pending, reset, drop_pending, reset}),
+       "\033(B\033[m\033[39;49m\033[?12l\033[?25h"},
+      {"no shape sent", "linux", reset, "\033[m\017\033[39;49m\033[?25h\033[?0c"},
+      {"a shape sent", "linux", then({block, drop_pending, reset}),
+       "\033[m\017\033[39;49m\033[?0c\033[?25h\033[?0c"},
+      {"no Ss", "vt100", then({block, drop_pending, reset}), "\033[m\017"},
+  });
+}
+
+// The Linux console's cnorm also resets the shape, so showing the cursor
+// again must bring the field's shape back; DECSCUSR survives cnorm.
+TEST(TerminalOutputShape, ShowingTheCursorKeepsTheShape) {
+  const auto block = [](TerminalOutput& out) { out.set_shape(0, 7); };
+  const auto underline = [](TerminalOutput& out) { out.set_shape(7, 7); };
+  expect_bytes({
+      {"block", "linux", then({block, drop_pending, hide, write("a"), show}),
+       "\033[?25l\033[?1ca\033[?25h\033[?0c\033[?6c"},
+      {"underline", "linux", then({underline, drop_pending, hide, write("a"), show}),
+       "\033[?25l\033[?1ca\033[?25h\033[?0c\033[?2c"},
+      {"no shape sent", "linux", then({hide, write("a"), show}),
+       "\033[?25l\033[?1ca\033[?25h\033[?0c"},
+      {"block", "xterm-256color", then({block, drop_pending, hide, write("a"), show}),
+       "\033[?25la\033[?12l\033[?25h"},
+  });
+}
+
+// --- padding --------------------------------------------------------------
+
+TEST(TerminalOutputPadding, StripPaddingRemovesDelaysOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\033[C$<2>", "\033[C"},
+      {"$<5>\033[H", "\033[H"},
+      {"\033[?5h$<100/>\033[?5l", "\033[?5h\033[?5l"},
+      {"\033[J$<50*>", "\033[J"},
+      {"\033[m\017$<2>", "\033[m\017"},
+      {"$<1>$<2>", ""},
+      {"10$", "10$"},
+      {"a$b", "a$b"},
+      {"$<5", "$<5"},
+      {"", ""},
+  };
+  for (const auto& [padded, stripped] : cases) {
+    EXPECT_EQ(visible(strip_padding(padded)), visible(stripped)) << visible(padded);
+  }
+}
+
+TEST(TerminalOutputPadding, CapabilitiesAreLoadedWithoutPadding) {
+  const TerminalCapabilities& vt100 = capabilities_of("vt100");
+  const std::pair<const std::string*, const char*> cases[] = {
+      {&vt100.cursor_address, "\033[%i%p1%d;%p2%dH"},
+      {&vt100.cursor_right, "\033[C"},
+      {&vt100.bold, "\033[1m"},
+      {&vt100.reverse, "\033[7m"},
+      {&vt100.exit_attributes, "\033[m\017"},
+      {&vt100.clear_screen, "\033[H\033[J"},
+      {&capabilities_of("xterm-256color").flash, "\033[?5h\033[?5l"},
+  };
+  for (const auto& [loaded, expected] : cases) {
+    EXPECT_EQ(visible(*loaded), visible(expected));
+  }
+}
+
+// --- clear ----------------------------------------------------------------
+
+TEST(TerminalOutputClear, PaintTheAreaOnlyWithoutBackColourErase) {
+  struct ClearCase {
+    const char* name;
+    const char* terminal;
+    int rows, columns, terminal_rows, terminal_columns;
+    std::string expected;
+  };
+  // Light grey on blue, from light grey on black.
+  const ClearCase cases[] = {
+      {"bce", "xterm-256color", 25, 80, 25, 80, "\033[44m\033[H\033[2J"},
+      {"bce", "linux", 25, 80, 25, 80, "\033[44m\033[H\033[J"},
+      {"no colours", "vt100", 25, 80, 24, 80, "\033[7m\033[H\033[J"},
+      {"whole terminal", "screen", 2, 3, 2, 3, "\033[44m\033[H\033[J   \033[2;1H  \033[1;1H"},
+      {"area inside the terminal", "screen", 2, 3, 25, 80,
+       "\033[44m\033[H\033[J   \033[2;1H   \033[1;1H"},
+      {"area larger than the terminal", "screen", 25, 80, 2, 3,
+       "\033[44m\033[H\033[J   \033[2;1H  \033[1;1H"},
+      {"one-row terminal", "screen", 1, 4, 1, 4, "\033[44m\033[H\033[J   \r"},
+      {"nothing to paint", "screen", 0, 0, 25, 80, "\033[44m\033[H\033[J"},
+  };
+  for (const ClearCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal);
+    const std::string bytes = bytes_of(c.terminal, [&](TerminalOutput& out) {
+      out.clear(color::light_gray, color::blue, c.rows, c.columns, c.terminal_rows,
+                c.terminal_columns);
+    });
+    EXPECT_EQ(visible(bytes), visible(c.expected));
+  }
+}
+
+TEST(TerminalOutputClear, WriteAfterClearStartsFromTheHomePosition) {
+  expect_bytes({
+      {"write at home", "xterm-256color",
+       [](TerminalOutput& out) {
+         out.clear(color::light_gray, color::black, 25, 80, 25, 80);
+         out.put("y", color::light_gray, color::black);
+       },
+       "\033[H\033[2Jy"},
+      {"write after painting", "screen",
+       [](TerminalOutput& out) {
+         out.clear(color::light_gray, color::blue, 2, 3, 25, 80);
+         out.put("y", color::light_gray, color::blue);
+       },
+       "\033[44m\033[H\033[J   \033[2;1H   \033[1;1Hy"},
+  });
+}
+
+// --- leaving --------------------------------------------------------------
+
+TEST(TerminalOutputLeave, LeaveOnColumnOneOfTheRow) {
+  const auto leave = [](int row, int terminal_rows) {
+    return [=](TerminalOutput& out) { out.leave_at_row(row, terminal_rows); };
+  };
+  expect_bytes({
+      {"a row below", "xterm-256color", leave(10, 25), "\033[10;1H"},
+      {"the last row", "xterm-256color", leave(25, 25), "\033[25;1H"},
+      {"the current row", "xterm-256color", leave(3, 25), "\r"},
+      {"below the last row", "xterm-256color", leave(26, 25), "\033[25;1H\r\n"},
+      {"far below the last row", "vt100", leave(40, 24), "\033[24;1H\r\n"},
+      {"a pending move is dropped", "xterm-256color", then({move_to(7, 7), leave(10, 25)}),
+       "\033[10;1H"},
+  });
+}
+
+}  // namespace
