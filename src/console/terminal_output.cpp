@@ -158,8 +158,9 @@ void TerminalOutput::move(int row, int column) {
 void TerminalOutput::put(std::string_view chars, int foreground, int background) {
   if (chars.empty()) return;
   show_or_hide();
-  send_colors(foreground, background);
+  // Motion first: where moving loses the attributes (no msgr) it resets them.
   settle_motion();
+  send_colors(foreground, background);
   emit(chars);
   want_column_ += static_cast<int>(chars.size());
   column_ = want_column_;
@@ -310,6 +311,7 @@ void TerminalOutput::send_motion(int row, int column) {
   if (!caps_.move_in_standout && highlight_ > 0) {
     emit(caps_.exit_attributes);
     forget_attributes();
+    highlight_ = 0;
   }
   emit(cheapest_motion(row, column));
   motion_pending_ = false;
@@ -327,10 +329,12 @@ std::string TerminalOutput::cheapest_motion(int row, int column) const {
   if (distance < 0) keep_shorter(best, horizontal(caps_.cursor_left, caps_.parm_left, -distance));
   keep_shorter(best, with_parameters(caps_.column_address, target_column - 1));
   if (!caps_.carriage_return.empty()) {
-    keep_shorter(best, target_column == 1 ? caps_.carriage_return
-                                          : caps_.carriage_return + horizontal(caps_.cursor_right,
-                                                                               caps_.parm_right,
-                                                                               target_column - 1));
+    if (target_column == 1) {
+      keep_shorter(best, caps_.carriage_return);
+    } else {
+      const std::string right = horizontal(caps_.cursor_right, caps_.parm_right, target_column - 1);
+      if (!right.empty()) keep_shorter(best, caps_.carriage_return + right);
+    }
   }
   return best;
 }
