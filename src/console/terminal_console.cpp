@@ -253,7 +253,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(int needed_rows, int need
 TerminalConsole::TerminalConsole(TerminalCapabilities caps, int rows, int columns,
                                  int escape_delay_ms)
     : caps_(std::move(caps)),
-      output_(caps_),
+      output_(caps_, &model_),
       decoder_(key_table(), escape_delay_ms),
       terminal_rows_(rows),
       terminal_columns_(columns) {}

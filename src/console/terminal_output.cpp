@@ -157,7 +157,6 @@ void TerminalOutput::move(int row, int column) {
 
 void TerminalOutput::put(std::string_view chars, int foreground, int background) {
   if (chars.empty()) return;
-  show_or_hide();
   // Motion first: where moving loses the attributes (no msgr) it resets them.
   settle_motion();
   send_colors(foreground, background);
@@ -176,6 +175,20 @@ void TerminalOutput::set_shape(int first_line, int last_line) {
   if (bytes.empty()) return;
   emit(bytes);
   shape_sent_ = style;
+}
+
+// Moving right by writing again the characters already in the cells passed,
+// when they are shown in the colours now in effect.
+std::string TerminalOutput::rewrite_to(int row, int column) const {
+  constexpr int longest = 4;
+  if (screen_ == nullptr || column - column_ > longest || foreground_ < 0) return {};
+  std::string cells;
+  for (int c = column_; c < column; ++c) {
+    const Cell& cell = screen_->cell(row, c);
+    if (cell.foreground != foreground_ || cell.background != background_) return {};
+    cells += cell.ch;
+  }
+  return cells;
 }
 
 std::string TerminalOutput::shape_bytes(int style) const {
@@ -234,8 +247,21 @@ void TerminalOutput::reset_modes() {
   want_visible_ = true;
 }
 
+void TerminalOutput::set_visible(bool visible) {
+  want_visible_ = visible;
+  if (!visible) hidden_in_batch_ = true;
+}
+
 std::string TerminalOutput::take() {
   if (motion_pending_) settle_motion();
+  // A write this long may reach the screen in pieces: keep the cursor out of
+  // sight while it is drawn, as asked.
+  constexpr std::size_t shown_at_once = 512;
+  if (hidden_in_batch_ && visible_ != 0 && out_.size() > shown_at_once) {
+    out_.insert(0, caps_.cursor_invisible);
+    visible_ = 0;
+  }
+  hidden_in_batch_ = false;
   show_or_hide();
   std::string bytes;
   bytes.swap(out_);
@@ -325,7 +351,10 @@ std::string TerminalOutput::cheapest_motion(int row, int column) const {
   std::string best = with_parameters(caps_.cursor_address, row - 1, target_column - 1);
   if (row_ != row || column_ == 0) return best;
   const int distance = target_column - column_;
-  if (distance > 0) keep_shorter(best, horizontal(caps_.cursor_right, caps_.parm_right, distance));
+  if (distance > 0) {
+    keep_shorter(best, horizontal(caps_.cursor_right, caps_.parm_right, distance));
+    keep_shorter(best, rewrite_to(row, target_column));
+  }
   if (distance < 0) keep_shorter(best, horizontal(caps_.cursor_left, caps_.parm_left, -distance));
   keep_shorter(best, with_parameters(caps_.column_address, target_column - 1));
   if (!caps_.carriage_return.empty()) {

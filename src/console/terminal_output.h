@@ -3,7 +3,12 @@
 // key's echo goes out in one write. It remembers what the terminal already
 // has (cursor position, colours, visibility, shape) and sends only changes:
 //
-//   cup / hpa / cub1 / cuf1 / cub / cuf / cr   cursor motion, the shortest that fits
+//   cup / hpa / cub1 / cuf1 / cub / cuf / cr   cursor motion, the shortest that fits;
+//                                               moving right may rewrite the cells passed
+//
+// Only the cursor's visibility at the end of a write counts: a terminal shows
+// one write at once, so a cursor hidden and shown again within it costs no
+// bytes (a write too long to be shown at once is still wrapped in civis).
 //   setaf / setab (setf / setb)                 colours; rev where there are none
 //   bold                                        bright foreground on 8-colour terminals
 //   civis / cnorm                               hide / show the cursor
@@ -14,6 +19,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "console/screen_model.h"
 
 namespace console {
 
@@ -82,14 +89,17 @@ int cursor_style_for(int first_line, int last_line);
 
 class TerminalOutput {
  public:
-  explicit TerminalOutput(const TerminalCapabilities& caps) : caps_(caps) {}
+  // `screen`: what the terminal shows, once this output has reached it; lets
+  // a short move right rewrite the cells it passes. May be null.
+  explicit TerminalOutput(const TerminalCapabilities& caps, const ScreenModel* screen = nullptr)
+      : caps_(caps), screen_(screen) {}
 
   // Where the next characters go; the motion is sent only when needed.
   void move(int row, int column);
   // Writes characters at the current position, which moves right by one
   // per character.
   void put(std::string_view chars, int foreground, int background);
-  void set_visible(bool visible) { want_visible_ = visible; }
+  void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
   // Blanks the screen in these colours and homes the cursor. Without
   // back-colour-erase, the rows x columns area is then painted explicitly.
@@ -119,9 +129,11 @@ class TerminalOutput {
   void send_motion(int row, int column);
   std::string cheapest_motion(int row, int column) const;
   std::string shape_bytes(int style) const;
+  std::string rewrite_to(int row, int column) const;
   void emit(std::string_view bytes) { out_ += bytes; }
 
   const TerminalCapabilities& caps_;
+  const ScreenModel* screen_;
   std::string out_;
   // Where the next output goes, and where the terminal's cursor is (row 0:
   // unknown, as after writing the last column).
@@ -130,6 +142,7 @@ class TerminalOutput {
   bool motion_pending_ = false;
   bool want_visible_ = true;
   int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  bool hidden_in_batch_ = false;
   // Colours as last asked for (PC indices), as last sent to the terminal, and
   // whether bold (eight colours) or reverse (none) is on; -1 unknown.
   int foreground_ = -1, background_ = -1;

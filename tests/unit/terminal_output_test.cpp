@@ -261,12 +261,17 @@ TEST(TerminalOutputMotion, WritingTheLastColumnLeavesThePositionUnknown) {
 
 // --- visibility -----------------------------------------------------------
 
-TEST(TerminalOutputVisibility, HideAndShowOnlyAroundWhatIsWritten) {
+// Only the visibility at the end of a write reaches the terminal, except
+// around a write too long to be shown at once.
+TEST(TerminalOutputVisibility, OnlyTheEndOfEachWriteCounts) {
   const std::string civis = "\033[?25l";
   const std::string cnorm = "\033[?12l\033[?25h";
+  const std::string long_text(600, 'x');
   expect_bytes({
       {"hide, write, move, show", "xterm-256color", then({hide, write("abc"), move_to(5, 1), show}),
-       civis + "abc\033[5;1H" + cnorm},
+       "abc\033[5;1H"},
+      {"hide, write a long text, show", "xterm-256color", then({hide, write(long_text), show}),
+       civis + long_text + cnorm},
       {"hide then show", "xterm-256color", then({hide, show}), ""},
       {"hide, move, show", "xterm-256color", then({hide, move_to(5, 1), show}), "\033[5;1H"},
       {"move while hidden", "xterm-256color", then({hide, drop_pending, move_to(5, 1)}),
@@ -274,6 +279,7 @@ TEST(TerminalOutputVisibility, HideAndShowOnlyAroundWhatIsWritten) {
       {"write while hidden", "xterm-256color", then({hide, drop_pending, write("ab")}), "ab"},
       {"show when hidden", "xterm-256color", then({hide, drop_pending, show}), cnorm},
       {"hide alone", "xterm-256color", hide, civis},
+      {"write, then hide", "xterm-256color", then({write("ab"), hide}), "ab" + civis},
   });
 }
 
@@ -340,14 +346,14 @@ TEST(TerminalOutputShape, ShowingTheCursorKeepsTheShape) {
   const auto block = [](TerminalOutput& out) { out.set_shape(0, 7); };
   const auto underline = [](TerminalOutput& out) { out.set_shape(7, 7); };
   expect_bytes({
-      {"block", "linux", then({block, drop_pending, hide, write("a"), show}),
-       "\033[?25l\033[?1ca\033[?25h\033[?0c\033[?6c"},
-      {"underline", "linux", then({underline, drop_pending, hide, write("a"), show}),
-       "\033[?25l\033[?1ca\033[?25h\033[?0c\033[?2c"},
-      {"no shape sent", "linux", then({hide, write("a"), show}),
-       "\033[?25l\033[?1ca\033[?25h\033[?0c"},
-      {"block", "xterm-256color", then({block, drop_pending, hide, write("a"), show}),
-       "\033[?25la\033[?12l\033[?25h"},
+      {"block", "linux", then({block, hide, drop_pending, write("a"), show}),
+       "a\033[?25h\033[?0c\033[?6c"},
+      {"underline", "linux", then({underline, hide, drop_pending, write("a"), show}),
+       "a\033[?25h\033[?0c\033[?2c"},
+      {"no shape sent", "linux", then({hide, drop_pending, write("a"), show}),
+       "a\033[?25h\033[?0c"},
+      {"block", "xterm-256color", then({block, hide, drop_pending, write("a"), show}),
+       "a\033[?12l\033[?25h"},
   });
 }
 
@@ -451,6 +457,40 @@ TEST(TerminalOutputLeave, LeaveOnColumnOneOfTheRow) {
       {"a pending move is dropped", "xterm-256color", then({move_to(7, 7), leave(10, 25)}),
        "\033[10;1H"},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// A short move right writes again the characters the cursor passes over,
+// when they are shown in the colours in effect: one byte instead of three.
+TEST(TerminalOutputMotion, RightRewritesThePassedCellsWhenTheirColoursAreInEffect) {
+  struct Case {
+    const char* name;
+    int to_column;
+    int cell_background;  // of the text passed over
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one right over text", 11, color::black, "b"},
+      {"three right over text", 13, color::black, "bcd"},
+      {"over cells of other colours", 11, color::red, "\033[C"},
+      {"further than the rewrite is worth", 16, color::black, "\033[6C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen;
+    screen.set_colors(color::light_gray, c.cell_background);
+    screen.move_cursor(start_row, start_column - 1);
+    screen.write_text("abcdefgh");
+    TerminalOutput out(capabilities_of("xterm-256color"), &screen);
+    out.move(start_row, start_column - 1);
+    out.put("a", color::light_gray, color::black);
+    out.take();
+    out.move(start_row, c.to_column);
+    EXPECT_EQ(visible(out.take()), visible(c.expected));
+  }
 }
 
 }  // namespace
