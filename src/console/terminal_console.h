@@ -18,11 +18,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/screen_model.h"
-#include "console/terminal_output.h"
 
 namespace console {
+
+class TerminalSession;
 
 class TerminalConsole : public Console {
  public:
@@ -31,6 +30,7 @@ class TerminalConsole : public Console {
   // than needed); the terminal is then left untouched.
   static std::unique_ptr<TerminalConsole> open(int needed_rows, int needed_columns,
                                                std::string& error);
+  // Puts the terminal back as it was.
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -43,28 +43,14 @@ class TerminalConsole : public Console {
   void set_colors(int foreground, int background) override;
   void write_text(std::string_view text) override;
   void end_line() override;
-  int cursor_column() const override { return model_.cursor().column; }
+  int cursor_column() const override;
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
   void beep() override;
 
  private:
-  TerminalConsole(TerminalCapabilities caps, int rows, int columns, int escape_delay_ms);
-  void start();
-  void read_available();
-  void flush();
-  void repaint();
-  void after_signal();
-  void track_written_row(int row);
-  [[noreturn]] void terminal_gone();
-
-  TerminalCapabilities caps_;
-  TerminalOutput output_;
-  KeyDecoder decoder_;
-  ScreenModel model_;
-  int terminal_rows_;
-  int terminal_columns_;
-  int lowest_written_row_ = 0;
+  explicit TerminalConsole(std::unique_ptr<TerminalSession> session);
+  std::unique_ptr<TerminalSession> session_;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY
