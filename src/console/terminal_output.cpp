@@ -39,7 +39,11 @@ namespace {
 
 std::string string_capability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  // terminfo answers (char*)-1 for a name that is not a string capability.
+  if (value == nullptr ||
+      value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return {};
+  }
   return strip_padding(value);
 }
 

@@ -282,6 +282,9 @@ void TerminalSession::start() {
   install_handlers();
   ::tcsetattr(input_fd, TCSANOW, &emergency.program_modes);
   output_.keypad(true);
+  // The terminal's own cursor may be a block, which a field shows only in
+  // insert mode: start from the shape the console says it has.
+  set_cursor_shape(model_.cursor().first_line, model_.cursor().last_line);
 }
 
 TerminalSession::~TerminalSession() {

@@ -33,6 +33,7 @@ TEST(ExampScreen, FirstFieldIsTitledAndPaintedCyanOnRed) {
     EXPECT_EQ(t.cell(2, 4).bg, ansi_black);
     EXPECT_EQ(t.row_text(5), std::string(80, ' ')) << "the second field is not drawn yet";
     EXPECT_TRUE(t.cursor().visible);
+    EXPECT_EQ(t.cursor().shape, underline_cursor) << "overwrite mode shows the thin bar";
     EXPECT_EQ(t.bells(), 0);
     EXPECT_FALSE(t.alternate_screen_used());
   }

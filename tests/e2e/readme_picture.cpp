@@ -1,0 +1,101 @@
+// Draws the README's picture of the demonstration: the real examp on a
+// pseudo-terminal, read through libvterm, rendered cell by cell to SVG.
+//
+//   readme_picture OUT.svg
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "e2e/examp_session.h"
+
+namespace {
+
+// xterm's default colours for the first 16 palette entries.
+const char* const palette[16] = {"#000000", "#cd0000", "#00cd00", "#cdcd00", "#0000ee", "#cd00cd",
+                                 "#00cdcd", "#e5e5e5", "#7f7f7f", "#ff0000", "#00ff00", "#ffff00",
+                                 "#5c5cff", "#ff00ff", "#00ffff", "#ffffff"};
+constexpr const char* default_foreground = "#e5e5e5";
+constexpr const char* default_background = "#000000";
+constexpr int cell_width = 9;
+constexpr int cell_height = 18;
+
+std::string color_of(int index, const char* fallback) {
+  return index >= 0 && index < 16 ? palette[index] : fallback;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string render(const e2e::PtyTerminal& t) {
+  std::ostringstream svg;
+  const int width = t.cols() * cell_width;
+  const int height = t.rows() * cell_height;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+      << "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n";
+  svg << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"" << default_background
+      << "\"/>\n";
+  for (int row = 1; row <= t.rows(); ++row) {
+    for (int column = 1; column <= t.cols(); ++column) {
+      const e2e::Cell cell = t.cell(row, column);
+      std::string fg = color_of(cell.fg, default_foreground);
+      std::string bg = color_of(cell.bg, default_background);
+      if (cell.reverse) std::swap(fg, bg);
+      const int x = (column - 1) * cell_width;
+      const int y = (row - 1) * cell_height;
+      if (bg != default_background) {
+        svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << cell_width << "\" height=\""
+            << cell_height << "\" fill=\"" << bg << "\"/>\n";
+      }
+      if (cell.text != " " && !cell.text.empty()) {
+        svg << "<text x=\"" << x << "\" y=\"" << y + 14 << "\" fill=\"" << fg << "\">"
+            << escaped(cell.text) << "</text>\n";
+      }
+    }
+  }
+  const e2e::Cursor cursor = t.cursor();
+  if (cursor.visible) {
+    const bool block = cursor.shape == e2e::block_cursor;
+    const int x = (cursor.column - 1) * cell_width;
+    const int y = (cursor.row - 1) * cell_height + (block ? 0 : cell_height - 3);
+    svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << cell_width << "\" height=\""
+        << (block ? cell_height : 3) << "\" fill=\"" << default_foreground
+        << "\" fill-opacity=\"0.8\"/>\n";
+  }
+  svg << "</svg>\n";
+  return svg.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: readme_picture OUT.svg\n");
+    return 2;
+  }
+  // The first two fields done, the third being typed into.
+  e2e::ExampSession s(25, 80, "xterm-256color");
+  if (!s.wait_for_field(1)) return 1;
+  s.terminal.send("Hello\r");
+  if (!s.wait_for_field(2)) return 1;
+  s.terminal.send("31415\r");
+  if (!s.wait_for_field(3)) return 1;
+  s.terminal.send("1234.5");
+  if (!s.terminal.wait_for_text(10, 5, "1234.5") || !s.terminal.wait_idle()) return 1;
+  std::ofstream(argv[1]) << render(s.terminal);
+  return 0;
+}
