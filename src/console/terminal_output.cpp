@@ -83,8 +83,12 @@ namespace terminfo {
 bool setup(int fd, int& status) { return setupterm(nullptr, fd, &status) == 0; }
 
 bool setup_named(const char* term) {
+  // setupterm replaces the current entry without freeing it.
+  TERMINAL* previous = cur_term;
   int status = 0;
-  return setupterm(term, -1, &status) == 0;
+  const bool found = setupterm(term, -1, &status) == 0;
+  if (previous != nullptr && previous != cur_term) del_curterm(previous);
+  return found;
 }
 
 int number(const char* name) { return tigetnum(name); }
