@@ -80,53 +80,33 @@ std::vector<NamedKey> with(std::vector<NamedKey> keys, const std::vector<NamedKe
   return keys;
 }
 
+// The entries of xterm and of the terminals that copy its keys.
+TerminalKeys xterm_family(const char* term, const char* keypad_centre) {
+  return {.term = term,
+          .keypad_transmit = R"(\E[?1h\E=)",
+          .f = xterm_function_keys,
+          .listed = xterm_application_cursor,
+          .normal = xterm_normal_cursor,
+          .page_up = R"(\E[5~)",
+          .page_down = R"(\E[6~)",
+          .insert = R"(\E[2~)",
+          .del = R"(\E[3~)",
+          .backspace = "^?",
+          .keypad_enter = R"(\EOM)",
+          .shape_by = ShapeBy::ss,
+          .foreign = with(xterm_foreign_keys, {{"KeypadCentre", keypad_centre}})};
+}
+
 const std::vector<TerminalKeys>& terminals() {
   static const std::vector<TerminalKeys> all = {
-      // xterm-256color: DECCKM and DECKPAM from smkx; kent, kbeg (keypad
-      // centre) and Ss/Se listed.
-      {.term = "xterm-256color",
-       .keypad_transmit = R"(\E[?1h\E=)",
-       .f = xterm_function_keys,
-       .listed = xterm_application_cursor,
-       .normal = xterm_normal_cursor,
-       .page_up = R"(\E[5~)",
-       .page_down = R"(\E[6~)",
-       .insert = R"(\E[2~)",
-       .del = R"(\E[3~)",
-       .backspace = "^?",
-       .keypad_enter = R"(\EOM)",
-       .shape_by = ShapeBy::ss,
-       .foreign = with(xterm_foreign_keys, {{"KeypadCentre", R"(\EOE)"}})},
-      // xterm: the same keys as xterm-256color.
-      {.term = "xterm",
-       .keypad_transmit = R"(\E[?1h\E=)",
-       .f = xterm_function_keys,
-       .listed = xterm_application_cursor,
-       .normal = xterm_normal_cursor,
-       .page_up = R"(\E[5~)",
-       .page_down = R"(\E[6~)",
-       .insert = R"(\E[2~)",
-       .del = R"(\E[3~)",
-       .backspace = "^?",
-       .keypad_enter = R"(\EOM)",
-       .shape_by = ShapeBy::ss,
-       .foreign = with(xterm_foreign_keys, {{"KeypadCentre", R"(\EOE)"}})},
+      // xterm-256color and xterm: DECCKM and DECKPAM from smkx; kent, kbeg
+      // (keypad centre) and Ss/Se listed.
+      xterm_family("xterm-256color", R"(\EOE)"),
+      xterm_family("xterm", R"(\EOE)"),
       // vte-256color (GNOME Terminal and other VTE terminals): xterm's keys,
       // kb2 (keypad centre) as CSI E. Its kfnd/kslt (CSI 1~ / CSI 4~) are
       // left out: the program reads those as Home/End, as tmux sends them.
-      {.term = "vte-256color",
-       .keypad_transmit = R"(\E[?1h\E=)",
-       .f = xterm_function_keys,
-       .listed = xterm_application_cursor,
-       .normal = xterm_normal_cursor,
-       .page_up = R"(\E[5~)",
-       .page_down = R"(\E[6~)",
-       .insert = R"(\E[2~)",
-       .del = R"(\E[3~)",
-       .backspace = "^?",
-       .keypad_enter = R"(\EOM)",
-       .shape_by = ShapeBy::ss,
-       .foreign = with(xterm_foreign_keys, {{"KeypadCentre", R"(\E[E)"}})},
+      xterm_family("vte-256color", R"(\E[E)"),
       // tmux-256color: xterm's keys and modifier forms but Home/End as
       // CSI 1~ / CSI 4~ in both modes; no kent.
       {.term = "tmux-256color",
