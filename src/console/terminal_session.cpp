@@ -354,36 +354,45 @@ std::optional<KeyPress> TerminalSession::poll_key() {
   // judged after reading what has arrived since: a late read must not cut a
   // sequence whose rest is already waiting.
   if (auto key = decoder_.next_complete()) return key;
-  read_available();
+  // The read that brought the last keys took all there was: asking the
+  // terminal again at once would cost a system call per key for nothing.
+  // Only once, so that a caller that polls without waiting sees every key.
+  if (input_drained_ && decoder_.empty()) {
+    input_drained_ = false;
+    return std::nullopt;
+  }
+  if (input_waiting()) read_input();
   return decoder_.next(now_ms());
 }
 
 void TerminalSession::wait_for_key() {
   after_signal();
   flush();
-  int timeout = -1;
-  if (auto deadline = decoder_.deadline()) {
-    timeout = static_cast<int>(std::clamp<std::int64_t>(*deadline - now_ms(), 0, INT_MAX));
-  }
-  pollfd input{input_fd, POLLIN, 0};
-  const int ready = ::poll(&input, 1, timeout);
-  if (ready > 0 && (input.revents & POLLIN) == 0 &&
-      (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    terminal_gone();
-  }
-}
-
-void TerminalSession::read_available() {
-  pollfd input{input_fd, POLLIN, 0};
-  if (::poll(&input, 1, 0) <= 0) return;
-  if ((input.revents & POLLIN) == 0) {
-    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_gone();
+  const auto deadline = decoder_.deadline();
+  if (!deadline) {
+    // Nothing pending: a blocking read waits for the next keys and takes
+    // them in the same call.
+    read_input();
     return;
   }
+  const auto timeout = std::clamp<std::int64_t>(*deadline - now_ms(), 0, INT_MAX);
+  pollfd input{input_fd, POLLIN, 0};
+  if (::poll(&input, 1, static_cast<int>(timeout)) > 0) read_input();
+}
+
+bool TerminalSession::input_waiting() {
+  pollfd input{input_fd, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0;
+}
+
+// One read(2), which blocks when nothing is waiting. A hang-up shows as end
+// of input or EIO; a signal (EINTR) just returns to the caller's loop.
+void TerminalSession::read_input() {
   char bytes[4096];
   const ssize_t count = ::read(input_fd, bytes, sizeof bytes);
   if (count > 0) {
     decoder_.push(std::string_view(bytes, static_cast<std::size_t>(count)), now_ms());
+    input_drained_ = static_cast<std::size_t>(count) < sizeof bytes;
   } else if (count == 0 || errno == EIO) {
     terminal_gone();
   }

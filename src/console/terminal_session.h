@@ -38,7 +38,8 @@ class TerminalSession {
  private:
   TerminalSession(TerminalCapabilities caps, int rows, int columns, int escape_delay_ms);
   void start();
-  void read_available();
+  bool input_waiting();
+  void read_input();
   void flush();
   void repaint();
   void after_signal();
@@ -52,6 +53,8 @@ class TerminalSession {
   int terminal_rows_;
   int terminal_columns_;
   int lowest_written_row_ = 0;
+  // The last read took everything the terminal had waiting.
+  bool input_drained_ = false;
 };
 
 }  // namespace console

@@ -397,6 +397,7 @@ bool PtyTerminal::read_available() {
     ssize_t n = read(master_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EAGAIN: everything written so far is read; EIO: slave closed
+    last_output_time_ = steady::now();
     output_.append(buffer, static_cast<size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
     answer_queries();

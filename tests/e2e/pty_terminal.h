@@ -80,6 +80,9 @@ class PtyTerminal {
   int bells() const { return bells_; }
   bool alternate_screen_used() const { return alternate_screen_used_; }
   const std::string& output() const { return output_; }
+  // When the last read that returned bytes from the child ended (steady clock);
+  // the epoch until the first such read.
+  std::chrono::steady_clock::time_point last_output_time() const { return last_output_time_; }
 
   // Exit status, or 128+signal when killed by a signal; nullopt on time-out.
   // Once reaped, later calls return the same status at once.
@@ -125,6 +128,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   termios modes_at_start_{};
   std::string output_;
+  std::chrono::steady_clock::time_point last_output_time_{};
   std::string replies_;  // libvterm's answers to the child's queries, not yet sent
   int bells_ = 0;
   bool alternate_screen_used_ = false;

@@ -1,0 +1,210 @@
+// Micro-benchmarks of the pieces under examp, with no terminal in the way:
+// keys through the field routine on the in-memory console, terminal bytes
+// through the key decoder, and the number layout of the reports.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/memory_console.h"
+#include "examp/numbers.h"
+#include "input/field_input.h"
+
+namespace {
+
+using console::KeyPress;
+
+constexpr int field_row = 2;
+constexpr int field_column = 5;
+constexpr int field_width = 10;
+
+void add_text(std::vector<KeyPress>& keys, std::string_view text) {
+  for (unsigned char c : text) keys.push_back(console::ordinary(c));
+}
+
+void add_key(std::vector<KeyPress>& keys, KeyPress key, int times = 1) {
+  for (int i = 0; i < times; ++i) keys.push_back(key);
+}
+
+// The edits pty_bench types, without the final Enter: the field ends empty,
+// in overwrite mode, and nothing is refused.
+std::vector<KeyPress> edit_keys() {
+  const KeyPress left = console::extended(console::scan::left);
+  const KeyPress right = console::extended(console::scan::right);
+  const KeyPress insert = console::extended(console::scan::insert);
+  const KeyPress del = console::extended(console::scan::del);
+  const KeyPress backspace = console::ordinary(console::key::backspace);
+  std::vector<KeyPress> keys;
+  add_text(keys, "123456789");
+  add_key(keys, left, 9);
+  add_text(keys, "abcdefghi");
+  add_key(keys, left, 9);
+  add_key(keys, right, 9);
+  add_key(keys, left, 9);
+  add_key(keys, insert);
+  for (int i = 0; i < 10; ++i) {
+    add_text(keys, "x");
+    add_key(keys, left);
+    add_key(keys, del);
+  }
+  for (int i = 0; i < 10; ++i) {
+    add_key(keys, right);
+    add_key(keys, backspace);
+    add_text(keys, "a");
+    add_key(keys, left);
+  }
+  add_key(keys, insert);
+  add_key(keys, right, 9);
+  add_key(keys, backspace, 9);
+  return keys;
+}
+
+// FieldEditor driven directly: the editing and drawing cost alone.
+void BM_FieldEditorKeys(benchmark::State& state) {
+  const std::vector<KeyPress> keys = edit_keys();
+  console::MemoryConsole screen;
+  for (auto _ : state) {
+    input::FieldEditor editor(screen, field_row, field_column, field_width, 0, false, "");
+    for (const KeyPress& key : keys) {
+      editor.handle_key(key);
+      editor.sound_pending_beep();
+    }
+    editor.finish();
+    benchmark::DoNotOptimize(editor.work_text().data());
+  }
+  if (screen.beeps() != 0) state.SkipWithError("the edit script was refused somewhere");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+BENCHMARK(BM_FieldEditorKeys);
+
+// field_input as a caller uses it: the same edits, then Enter. Queuing the
+// keys on the console is inside the timing; it is a deque push per key.
+void BM_FieldInputKeys(benchmark::State& state) {
+  std::vector<KeyPress> keys = edit_keys();
+  keys.push_back(console::ordinary(console::key::enter));
+  console::MemoryConsole screen;
+  std::string text;
+  for (auto _ : state) {
+    for (const KeyPress& key : keys) screen.press(key);
+    std::int16_t key_code = 0;
+    text.clear();
+    input::field_input(screen, field_row, field_column, field_width, 0, key_code, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (screen.beeps() != 0 || !text.empty()) state.SkipWithError("the edit script went wrong");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+BENCHMARK(BM_FieldInputKeys);
+
+// A decimal field (two decimals): every typed key goes through the numeric rules.
+void BM_FieldInputDecimalKeys(benchmark::State& state) {
+  const KeyPress backspace = console::ordinary(console::key::backspace);
+  std::vector<KeyPress> keys;
+  for (int i = 0; i < 10; ++i) {
+    add_text(keys, "-1234.56");
+    add_key(keys, backspace, 8);
+  }
+  add_text(keys, "1234567.89");
+  keys.push_back(console::ordinary(console::key::enter));
+  console::MemoryConsole screen;
+  std::string text;
+  for (auto _ : state) {
+    for (const KeyPress& key : keys) screen.press(key);
+    std::int16_t key_code = 0;
+    text.clear();
+    input::field_input(screen, 10, field_column, field_width, 2, key_code, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (screen.beeps() != 0 || text != "1234567.89") state.SkipWithError("the decimal script failed");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+BENCHMARK(BM_FieldInputDecimalKeys);
+
+// Plain characters with every known escape sequence among them, as one read.
+struct DecoderStream {
+  std::string bytes;
+  std::size_t keys = 0;
+};
+
+DecoderStream mixed_stream() {
+  DecoderStream stream;
+  const console::KeyTable table = console::common_key_sequences();
+  while (stream.bytes.size() < 4096) {
+    for (const auto& entry : table) {
+      stream.bytes += "text";
+      stream.bytes += entry.bytes;
+      stream.keys += 5;
+    }
+  }
+  stream.bytes += "end";  // a plain ending: nothing is left waiting for more bytes
+  stream.keys += 3;
+  return stream;
+}
+
+void BM_KeyDecoderBulk(benchmark::State& state) {
+  const DecoderStream stream = mixed_stream();
+  console::KeyDecoder decoder(console::common_key_sequences(), 25);
+  std::size_t decoded = 0;
+  for (auto _ : state) {
+    decoder.push(stream.bytes, 0);
+    while (auto key = decoder.next(0)) {
+      benchmark::DoNotOptimize(*key);
+      ++decoded;
+    }
+  }
+  if (decoded != stream.keys * state.iterations()) state.SkipWithError("keys were lost or split");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.bytes.size()));
+  state.counters["keys/s"] =
+      benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KeyDecoderBulk);
+
+// One key per read, as a person types: the per-read overhead shows here.
+void BM_KeyDecoderKeyByKey(benchmark::State& state) {
+  std::vector<std::string> reads;
+  for (const auto& entry : console::common_key_sequences()) {
+    reads.emplace_back("a");
+    reads.push_back(entry.bytes);
+  }
+  std::size_t bytes = 0;
+  for (const auto& r : reads) bytes += r.size();
+  console::KeyDecoder decoder(console::common_key_sequences(), 25);
+  std::int64_t now = 0;
+  std::size_t decoded = 0;
+  for (auto _ : state) {
+    for (const auto& r : reads) {
+      now += 100;  // well apart, as typed keys are
+      decoder.push(r, now);
+      while (auto key = decoder.next(now)) {
+        benchmark::DoNotOptimize(*key);
+        ++decoded;
+      }
+    }
+  }
+  if (decoded != reads.size() * state.iterations()) state.SkipWithError("keys were lost or split");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.counters["keys/s"] =
+      benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KeyDecoderKeyByKey);
+
+void BM_FormatPicture(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string shown = examp::format_picture("#,###,###.##", examp::text_value("1234567.89"));
+    benchmark::DoNotOptimize(shown.data());
+  }
+  if (examp::format_picture("#,###,###.##", examp::text_value("1234567.89")) != "1,234,567.89") {
+    state.SkipWithError("unexpected layout");
+  }
+}
+BENCHMARK(BM_FormatPicture);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,604 @@
+// pty_bench: examp, a raw echo (the floor) and an ncurses form (a peer for
+// start-up) on a pseudo-terminal. Keys are typed one at a time and each is
+// handled before the next, as a person types; the program's CPU time and the
+// bytes it writes are taken per key. Prints one table; no figure is judged.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace {
+
+using e2e::PtyTerminal;
+using steady = std::chrono::steady_clock;
+
+constexpr int screen_rows = 25;
+constexpr int screen_cols = 80;
+const std::string terminal_type = "xterm-256color";
+
+// examp's first field, and where form_peer puts its own.
+constexpr int field_row = 2;
+constexpr int field_column = 5;
+constexpr int field_width = 10;
+constexpr int ansi_red = 1;
+
+constexpr auto idle_span = std::chrono::seconds(3);
+constexpr int burst_repeats = 250;
+constexpr std::string_view burst_unit = "ab\x7f\x7f";  // leaves the field as it found it
+
+const double not_measured = std::numeric_limits<double>::quiet_NaN();
+
+// Both examp and form_peer switch the keypad to application mode.
+const std::string left_key = "\x1bOD";
+const std::string right_key = "\x1bOC";
+const std::string insert_key = "\x1b[2~";
+const std::string delete_key = "\x1b[3~";
+const std::string backspace_key = "\x7f";
+
+enum KeyClass {
+  append,
+  overwrite,
+  insert_front,
+  left,
+  right,
+  backspace_inside,
+  del,
+  insert_toggle,
+  backspace_end,
+  class_count,
+  untallied = class_count,  // a key that only brings the field back to a known state
+};
+
+constexpr std::array<const char*, class_count> class_names = {
+    "append", "overwrite",     "insert at front", "Left", "Right", "Backspace inside",
+    "Delete", "Insert toggle", "Backspace at end"};
+
+struct Key {
+  std::string bytes;
+  int key_class;
+};
+
+// After `keys_sent` keys examp's field must read `text`, with the cursor on `column`.
+struct Check {
+  size_t keys_sent;
+  std::string text;
+  int column;
+};
+
+struct Script {
+  std::vector<Key> keys;
+  std::vector<Check> checks;
+};
+
+// Cycles the field from empty through every key class and back to empty in
+// overwrite mode, so the script can run again in the same session.
+Script key_script(int repeats) {
+  Script s;
+  auto add = [&](const std::string& bytes, int key_class, int times = 1) {
+    for (int i = 0; i < times; ++i) s.keys.push_back({bytes, key_class});
+  };
+  auto check = [&](const std::string& text, int column) {
+    s.checks.push_back({s.keys.size(), text, column});
+  };
+  const std::string digits = "123456789";
+  const std::string letters = "abcdefghi";
+  const int end_column = field_column + static_cast<int>(digits.size());
+
+  for (char c : digits) add(std::string(1, c), append);
+  check(digits, end_column);
+  add(left_key, left, 9);
+  check(digits, field_column);
+  for (char c : letters) add(std::string(1, c), overwrite);
+  check(letters, end_column);
+  add(left_key, left, 9);
+  add(right_key, right, 9);
+  add(left_key, left, 9);
+  check(letters, field_column);
+  add(insert_key, insert_toggle);
+  for (int i = 0; i < repeats; ++i) {
+    add("x", insert_front);
+    add(left_key, left);
+    add(delete_key, del);
+  }
+  check(letters, field_column);
+  for (int i = 0; i < repeats; ++i) {
+    add(right_key, right);
+    add(backspace_key, backspace_inside);
+    add(std::string(1, letters[0]), untallied);  // into an 8-character text
+    add(left_key, left);
+  }
+  check(letters, field_column);
+  add(insert_key, insert_toggle);
+  add(right_key, right, 9);
+  add(backspace_key, backspace_end, 9);
+  check("", field_column);
+  return s;
+}
+
+// ---- what /proc says about the child ----
+
+std::vector<std::string> task_ids(pid_t pid) {
+  std::vector<std::string> ids;
+  const std::string path = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  return ids;
+}
+
+// Nanoseconds on the CPU, all threads: schedstat has ns precision where
+// /proc/<pid>/stat has clock ticks.
+long long cpu_ns(pid_t pid) {
+  long long total = 0;
+  for (const auto& tid : task_ids(pid)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/schedstat");
+    long long ns = 0;
+    if (in >> ns) total += ns;
+  }
+  return total;
+}
+
+long long status_value(const std::string& path, std::string_view name) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, name.size(), name) == 0 && line.size() > name.size() &&
+        line[name.size()] == ':') {
+      return std::atoll(line.c_str() + name.size() + 1);
+    }
+  }
+  return -1;
+}
+
+long long voluntary_switches(pid_t pid) {
+  long long total = 0;
+  for (const auto& tid : task_ids(pid)) {
+    total += status_value("/proc/" + std::to_string(pid) + "/task/" + tid + "/status",
+                          "voluntary_ctxt_switches");
+  }
+  return total;
+}
+
+double peak_rss_mib(pid_t pid) {
+  const long long kib = status_value("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+  return kib < 0 ? not_measured : static_cast<double>(kib) / 1024.0;
+}
+
+double ms_between(steady::time_point from, steady::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// ---- one session of one program ----
+
+enum class Kind { examp, echo, peer };
+
+struct Program {
+  Kind kind;
+  std::string name;
+  std::string path;
+};
+
+struct Tally {
+  double cpu_ns = 0;
+  double bytes = 0;
+  int count = 0;
+};
+
+struct SessionResult {
+  std::array<Tally, class_count> keys{};
+  double startup_ms = not_measured;
+  double startup_cpu_ms = not_measured;
+  double burst_ms = not_measured;
+  double burst_cpu_ms = not_measured;
+  double burst_bytes = not_measured;
+  double idle_cpu_percent = not_measured;
+  double idle_wakeups = not_measured;
+  double peak_rss_mib = not_measured;
+};
+
+// Mismatches between what a program showed and what it should have; the
+// figures of a run that has any are not to be trusted.
+std::vector<std::string> problems;
+
+// What examp wrote for the first key of each class, for --show-bytes.
+std::array<std::string, class_count> sample_output;
+
+void problem(const Program& program, int round, const std::string& what) {
+  problems.push_back(program.name + ", round " + std::to_string(round + 1) + ": " + what);
+}
+
+std::string padded_field(const std::string& text) {
+  return text + std::string(static_cast<size_t>(field_width) - text.size(), ' ');
+}
+
+bool field_shows(const PtyTerminal& t, const std::string& text, int column) {
+  const e2e::Cursor c = t.cursor();
+  return t.text(field_row, field_column, field_width) == padded_field(text) && c.visible &&
+         c.row == field_row && c.column == column;
+}
+
+// The first field is drawn and the cursor waits on its first cell.
+bool field_ready(const PtyTerminal& t) {
+  const e2e::Cursor c = t.cursor();
+  return c.visible && c.row == field_row && c.column == field_column &&
+         t.cell(field_row, field_column).bg == ansi_red &&
+         t.cell(field_row, field_column + field_width - 1).bg == ansi_red;
+}
+
+void wait_idle_or_throw(PtyTerminal& t, const Program& program, const std::string& when) {
+  if (!t.wait_idle()) {
+    throw std::runtime_error(program.name + " did not settle " + when + ":\n" + t.screen_text());
+  }
+}
+
+void start_session(PtyTerminal& t, const Program& program, SessionResult& result) {
+  const auto started = steady::now();
+  t.start({program.path}, terminal_type);
+  if (program.kind != Kind::echo) {
+    if (!t.wait_until([&] { return field_ready(t); })) {
+      throw std::runtime_error(program.name + " never drew its field:\n" + t.screen_text());
+    }
+    wait_idle_or_throw(t, program, "after start-up");
+    result.startup_ms = ms_between(started, t.last_output_time());
+  } else {
+    wait_idle_or_throw(t, program, "after start-up");  // raw mode is set once it reads
+  }
+  result.startup_cpu_ms = static_cast<double>(cpu_ns(t.pid())) / 1e6;
+}
+
+void measure_idle(PtyTerminal& t, SessionResult& result) {
+  const long long cpu_before = cpu_ns(t.pid());
+  const long long switches_before = voluntary_switches(t.pid());
+  std::this_thread::sleep_for(idle_span);
+  const long long cpu_after = cpu_ns(t.pid());
+  const long long switches_after = voluntary_switches(t.pid());
+  const double span_ns = std::chrono::duration<double, std::nano>(idle_span).count();
+  result.idle_cpu_percent = 100.0 * static_cast<double>(cpu_after - cpu_before) / span_ns;
+  result.idle_wakeups = static_cast<double>(switches_after - switches_before);
+}
+
+void type_script(PtyTerminal& t, const Program& program, int round, const Script& script,
+                 SessionResult& result) {
+  size_t next_check = 0;
+  for (size_t i = 0; i < script.keys.size(); ++i) {
+    const Key& key = script.keys[i];
+    const long long cpu_before = cpu_ns(t.pid());
+    const size_t bytes_before = t.output().size();
+    t.send(key.bytes);
+    wait_idle_or_throw(t, program, "after key " + std::to_string(i + 1));
+    const long long cpu_after = cpu_ns(t.pid());
+    const size_t bytes_written = t.output().size() - bytes_before;
+    if (key.key_class != untallied) {
+      Tally& tally = result.keys[static_cast<size_t>(key.key_class)];
+      tally.cpu_ns += static_cast<double>(cpu_after - cpu_before);
+      tally.bytes += static_cast<double>(bytes_written);
+      ++tally.count;
+      if (program.kind == Kind::examp && tally.count == 1) {
+        sample_output[static_cast<size_t>(key.key_class)] = t.output().substr(bytes_before);
+      }
+    }
+    if (program.kind == Kind::echo &&
+        t.output().compare(bytes_before, std::string::npos, key.bytes) != 0) {
+      problem(program, round, "key " + std::to_string(i + 1) + " was not echoed as sent");
+    }
+    for (; next_check < script.checks.size() && script.checks[next_check].keys_sent == i + 1;
+         ++next_check) {
+      const Check& c = script.checks[next_check];
+      if (program.kind == Kind::examp && !field_shows(t, c.text, c.column)) {
+        problem(program, round,
+                "after key " + std::to_string(i + 1) + " the field is not \"" + c.text + "\":\n" +
+                    t.screen_text());
+      }
+    }
+  }
+  if (t.bells() != 0) problem(program, round, std::to_string(t.bells()) + " bells in the script");
+}
+
+// All keys in one write, as a paste or a fast typist's buffer would arrive.
+void measure_burst(PtyTerminal& t, const Program& program, int round, SessionResult& result) {
+  std::string burst;
+  for (int i = 0; i < burst_repeats; ++i) burst += burst_unit;
+  const int bells_before = t.bells();
+  const size_t bytes_before = t.output().size();
+  const long long cpu_before = cpu_ns(t.pid());
+  const auto sent = steady::now();
+  t.send(burst);
+  if (program.kind == Kind::echo) {
+    const bool echoed =
+        t.wait_until([&] { return t.output().size() >= bytes_before + burst.size(); });
+    if (!echoed) problem(program, round, "the burst was not echoed in full");
+  }
+  wait_idle_or_throw(t, program, "after the burst");
+  const long long cpu_after = cpu_ns(t.pid());
+  const size_t bytes_written = t.output().size() - bytes_before;
+  if (bytes_written == 0) {
+    problem(program, round, "nothing was written for the burst");
+    return;
+  }
+  result.burst_ms = ms_between(sent, t.last_output_time());
+  result.burst_cpu_ms = static_cast<double>(cpu_after - cpu_before) / 1e6;
+  result.burst_bytes = static_cast<double>(bytes_written);
+  if (program.kind == Kind::echo) {
+    if (t.output().compare(bytes_before, std::string::npos, burst) != 0) {
+      problem(program, round, "the burst came back different");
+    }
+  } else if (!field_shows(t, "", field_column) || t.bells() != bells_before) {
+    // A lost key leaves a character behind or makes a Backspace beep at the first cell.
+    problem(program, round,
+            "after the burst: " + std::to_string(t.bells() - bells_before) + " bells, screen:\n" +
+                t.screen_text());
+  }
+}
+
+void end_session(PtyTerminal& t, const Program& program, int round, SessionResult& result) {
+  result.peak_rss_mib = peak_rss_mib(t.pid());
+  switch (program.kind) {
+    case Kind::examp:
+      t.send("\r\r\r");  // ends all three fields
+      break;
+    case Kind::echo:
+      t.send("\x04");
+      break;
+    case Kind::peer:
+      t.send("\r");
+      break;
+  }
+  const auto status = t.wait_exit();
+  if (!status) {
+    problem(program, round, "did not end");
+  } else if (*status != 0) {
+    problem(program, round, "ended with status " + std::to_string(*status));
+  }
+}
+
+SessionResult run_session(const Program& program, int round, bool with_idle, const Script& script,
+                          int passes) {
+  SessionResult result;
+  PtyTerminal t(screen_rows, screen_cols);
+  start_session(t, program, result);
+  if (with_idle) measure_idle(t, result);
+  if (program.kind != Kind::peer) {
+    for (int p = 0; p < passes; ++p) type_script(t, program, round, script, result);
+    measure_burst(t, program, round, result);
+  }
+  end_session(t, program, round, result);
+  return result;
+}
+
+// ---- the table ----
+
+double median(std::vector<double> values) {
+  std::erase_if(values, [](double v) { return std::isnan(v); });
+  if (values.empty()) return not_measured;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+using Figure = std::function<double(const SessionResult&)>;
+
+double median_of(const std::vector<SessionResult>& sessions, const Figure& figure) {
+  std::vector<double> values;
+  values.reserve(sessions.size());
+  for (const auto& s : sessions) values.push_back(figure(s));
+  return median(values);
+}
+
+std::string format(double value, int decimals) {
+  if (std::isnan(value) || std::isinf(value)) return "-";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+// Pads by characters, not bytes, so that "µ" lines up.
+std::string pad(const std::string& text, size_t width, bool left_align) {
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  const std::string fill(width > chars ? width - chars : 0, ' ');
+  return left_align ? text + fill : fill + text;
+}
+
+struct Row {
+  std::string label;
+  Figure figure;
+  int decimals;
+};
+
+void print_table(const std::vector<Row>& rows, const std::vector<SessionResult>& examp,
+                 const std::vector<SessionResult>& echo, const std::vector<SessionResult>& peer) {
+  constexpr size_t label_width = 34;
+  constexpr size_t column_width = 13;
+  std::printf("%s%s%s%s%s\n", pad("figure (median over rounds)", label_width, true).c_str(),
+              pad("examp", column_width, false).c_str(),
+              pad("raw echo", column_width, false).c_str(),
+              pad("examp/floor", column_width, false).c_str(),
+              pad("form peer", column_width, false).c_str());
+  std::printf("%s\n", std::string(label_width + 4 * column_width, '-').c_str());
+  for (const Row& row : rows) {
+    const double e = median_of(examp, row.figure);
+    const double floor = median_of(echo, row.figure);
+    const double p = median_of(peer, row.figure);
+    const double ratio = floor > 0 ? e / floor : not_measured;
+    std::printf("%s%s%s%s%s\n", pad(row.label, label_width, true).c_str(),
+                pad(format(e, row.decimals), column_width, false).c_str(),
+                pad(format(floor, row.decimals), column_width, false).c_str(),
+                pad(format(ratio, 1), column_width, false).c_str(),
+                pad(format(p, row.decimals), column_width, false).c_str());
+  }
+}
+
+std::vector<Row> table_rows() {
+  std::vector<Row> rows;
+  for (size_t c = 0; c < class_count; ++c) {
+    rows.push_back({std::string("CPU µs/key, ") + class_names[c],
+                    [c](const SessionResult& s) {
+                      const Tally& t = s.keys[c];
+                      return t.count > 0 ? t.cpu_ns / t.count / 1000.0 : not_measured;
+                    },
+                    1});
+  }
+  for (size_t c = 0; c < class_count; ++c) {
+    rows.push_back({std::string("bytes/key, ") + class_names[c],
+                    [c](const SessionResult& s) {
+                      const Tally& t = s.keys[c];
+                      return t.count > 0 ? t.bytes / t.count : not_measured;
+                    },
+                    1});
+  }
+  const std::string burst = std::to_string(burst_repeats * burst_unit.size()) + "-key burst";
+  rows.push_back(
+      {burst + ": ms to last byte", [](const SessionResult& s) { return s.burst_ms; }, 2});
+  rows.push_back({burst + ": CPU ms", [](const SessionResult& s) { return s.burst_cpu_ms; }, 2});
+  rows.push_back({burst + ": bytes out", [](const SessionResult& s) { return s.burst_bytes; }, 0});
+  rows.push_back({"start-up ms", [](const SessionResult& s) { return s.startup_ms; }, 2});
+  rows.push_back({"start-up CPU ms", [](const SessionResult& s) { return s.startup_cpu_ms; }, 2});
+  rows.push_back(
+      {"idle CPU % (3 s)", [](const SessionResult& s) { return s.idle_cpu_percent; }, 4});
+  rows.push_back({"idle wakeups (3 s)", [](const SessionResult& s) { return s.idle_wakeups; }, 0});
+  rows.push_back({"peak RSS MiB", [](const SessionResult& s) { return s.peak_rss_mib; }, 2});
+  return rows;
+}
+
+std::string escaped(std::string_view bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      shown += "\\e";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: pty_bench [--rounds N] [--idle-rounds N] [--passes N] [--show-bytes]\n"
+               "  --rounds N       fresh sessions of each program (default 20)\n"
+               "  --idle-rounds N  rounds that also take the 3 s idle figures (default 3)\n"
+               "  --passes N       times the key script runs in each session (default 1)\n"
+               "  --show-bytes     also print what examp wrote for one key of each class\n");
+}
+
+int count_argument(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) throw std::invalid_argument(std::string(argv[i]) + " needs a number");
+  const int value = std::atoi(argv[++i]);
+  if (value < 0) throw std::invalid_argument(std::string(argv[i - 1]) + " must not be negative");
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 20;
+  int idle_rounds = 3;
+  int passes = 1;
+  bool show_bytes = false;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view arg = argv[i];
+      if (arg == "--rounds") {
+        rounds = std::max(1, count_argument(argc, argv, i));
+      } else if (arg == "--idle-rounds") {
+        idle_rounds = count_argument(argc, argv, i);
+      } else if (arg == "--passes") {
+        passes = std::max(1, count_argument(argc, argv, i));
+      } else if (arg == "--show-bytes") {
+        show_bytes = true;
+      } else {
+        usage();
+        return arg == "--help" || arg == "-h" ? 0 : 2;
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pty_bench: %s\n", e.what());
+    usage();
+    return 2;
+  }
+
+  const Program examp{Kind::examp, "examp", EXAMP_PATH};
+  const Program echo{Kind::echo, "raw_echo", RAW_ECHO_PATH};
+  const Program peer{Kind::peer, "form_peer", FORM_PEER_PATH};
+  const Script script = key_script(10);
+
+  std::vector<SessionResult> examp_results, echo_results, peer_results;
+  const bool progress = isatty(2) != 0;
+  try {
+    for (int round = 0; round < rounds; ++round) {
+      const bool with_idle = round < idle_rounds;
+      if (progress) {
+        std::fprintf(stderr, "\rround %d/%d%s", round + 1, rounds,
+                     with_idle ? " (idle)" : "       ");
+      }
+      // Alternate who goes first, so drift in the machine's speed does not favour one side.
+      const bool examp_first = round % 2 == 0;
+      const Program& first = examp_first ? examp : peer;
+      const Program& last = examp_first ? peer : examp;
+      auto& first_results = examp_first ? examp_results : peer_results;
+      auto& last_results = examp_first ? peer_results : examp_results;
+      first_results.push_back(run_session(first, round, with_idle, script, passes));
+      echo_results.push_back(run_session(echo, round, with_idle, script, passes));
+      last_results.push_back(run_session(last, round, with_idle, script, passes));
+    }
+    if (progress) std::fprintf(stderr, "\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\npty_bench: %s\n", e.what());
+    return 1;
+  }
+
+  std::array<int, class_count> per_session{};
+  for (const Key& k : script.keys) {
+    if (k.key_class != untallied) per_session[static_cast<size_t>(k.key_class)] += passes;
+  }
+  std::printf(
+      "pty_bench: %d rounds (fresh sessions of each), %s %dx%d; idle figures from %d round%s\n",
+      rounds, terminal_type.c_str(), screen_cols, screen_rows, std::min(idle_rounds, rounds),
+      std::min(idle_rounds, rounds) == 1 ? "" : "s");
+  std::printf("keys per class per session:");
+  for (size_t c = 0; c < class_count; ++c)
+    std::printf(" %s %d%s", class_names[c], per_session[c], c + 1 < class_count ? "," : "\n");
+  std::printf(
+      "CPU = the program's time on the CPU (/proc/<pid>/schedstat); bytes = what it wrote;\n"
+      "examp/floor = the ratio of the two medians\n\n");
+  print_table(table_rows(), examp_results, echo_results, peer_results);
+  if (show_bytes) {
+    std::printf("\nwhat examp wrote for the first key of each class (\\e = ESC):\n");
+    for (size_t c = 0; c < class_count; ++c) {
+      std::printf("  %s %s\n", pad(class_names[c], 18, true).c_str(),
+                  escaped(sample_output[c]).c_str());
+    }
+  }
+
+  if (!problems.empty()) {
+    std::printf("\n%zu check%s failed; the figures above are not to be trusted:\n", problems.size(),
+                problems.size() == 1 ? "" : "s");
+    for (const auto& p : problems) std::printf("  %s\n", p.c_str());
+    return 1;
+  }
+  std::printf("\nchecks: every field state, the bursts and every echo were as expected\n");
+  return 0;
+}
