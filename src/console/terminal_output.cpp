@@ -61,15 +61,6 @@ std::string repeated(const std::string& step, int count) {
   return moves;
 }
 
-// The shorter of a repeated one-cell step and the parameterised move.
-std::string horizontal(const std::string& step, const std::string& parameterised, int count) {
-  std::string by_steps = step.empty() || count > 8 ? std::string() : repeated(step, count);
-  std::string by_parameter = with_parameters(parameterised, count);
-  if (by_steps.empty()) return by_parameter;
-  if (by_parameter.empty() || by_steps.size() <= by_parameter.size()) return by_steps;
-  return by_parameter;
-}
-
 void keep_shorter(std::string& best, std::string candidate) {
   if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) {
     best = std::move(candidate);
@@ -200,7 +191,7 @@ std::string TerminalOutput::rewrite_to(int row, int column) const {
 }
 
 std::string TerminalOutput::shape_bytes(int style) const {
-  if (!caps_.set_cursor_style.empty()) return with_parameters(caps_.set_cursor_style, style);
+  if (!caps_.set_cursor_style.empty()) return expanded(caps_.set_cursor_style, style);
   if (caps_.linux_cursor_shape) return style == 2 ? "\x1b[?6c" : "\x1b[?2c";
   return {};
 }
@@ -329,13 +320,13 @@ void TerminalOutput::send_colors(int foreground, int background) {
   const int fg = caps_.colors < 16 ? foreground & 7 : foreground;
   const int bg = caps_.colors < 16 ? background & 7 : background;
   if (fg != terminal_foreground_) {
-    emit(ansi ? with_parameters(caps_.set_a_foreground, pc_to_ansi(fg))
-              : with_parameters(caps_.set_foreground, fg));
+    emit(ansi ? expanded(caps_.set_a_foreground, pc_to_ansi(fg))
+              : expanded(caps_.set_foreground, fg));
     terminal_foreground_ = fg;
   }
   if (bg != terminal_background_) {
-    emit(ansi ? with_parameters(caps_.set_a_background, pc_to_ansi(bg))
-              : with_parameters(caps_.set_background, bg));
+    emit(ansi ? expanded(caps_.set_a_background, pc_to_ansi(bg))
+              : expanded(caps_.set_background, bg));
     terminal_background_ = bg;
   }
 }
@@ -354,9 +345,33 @@ void TerminalOutput::send_motion(int row, int column) {
   if (column > 80) row_ = 0;
 }
 
+const std::string& TerminalOutput::expanded(const std::string& capability, int p1, int p2) const {
+  // terminfo's expansion is slow next to everything else a key costs, and
+  // a field asks for the same few moves again and again.
+  const auto offset = static_cast<std::uint64_t>(reinterpret_cast<const char*>(&capability) -
+                                                 reinterpret_cast<const char*>(&caps_));
+  const std::uint64_t key = offset << 40 | (static_cast<std::uint64_t>(p1) & 0xFFFFF) << 20 |
+                            (static_cast<std::uint64_t>(p2) & 0xFFFFF);
+  auto found = expansions_.find(key);
+  if (found == expansions_.end()) {
+    found = expansions_.emplace(key, with_parameters(capability, p1, p2)).first;
+  }
+  return found->second;
+}
+
+// The shorter of a repeated one-cell step and the parameterised move.
+std::string TerminalOutput::horizontal(const std::string& step, const std::string& parameterised,
+                                       int count) const {
+  std::string by_steps = step.empty() || count > 8 ? std::string() : repeated(step, count);
+  const std::string& by_parameter = expanded(parameterised, count);
+  if (by_steps.empty()) return by_parameter;
+  if (by_parameter.empty() || by_steps.size() <= by_parameter.size()) return by_steps;
+  return by_parameter;
+}
+
 std::string TerminalOutput::cheapest_motion(int row, int column) const {
   const int target_column = std::min(column, 80);
-  std::string best = with_parameters(caps_.cursor_address, row - 1, target_column - 1);
+  std::string best = expanded(caps_.cursor_address, row - 1, target_column - 1);
   if (row_ != row || column_ == 0) return best;
   const int distance = target_column - column_;
   if (distance > 0) {
@@ -364,7 +379,7 @@ std::string TerminalOutput::cheapest_motion(int row, int column) const {
     keep_shorter(best, rewrite_to(row, target_column));
   }
   if (distance < 0) keep_shorter(best, horizontal(caps_.cursor_left, caps_.parm_left, -distance));
-  keep_shorter(best, with_parameters(caps_.column_address, target_column - 1));
+  keep_shorter(best, expanded(caps_.column_address, target_column - 1));
   if (!caps_.carriage_return.empty()) {
     if (target_column == 1) {
       keep_shorter(best, caps_.carriage_return);

@@ -17,8 +17,10 @@
 //   clear, bel (flash), sgr0, op
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/screen_model.h"
 
@@ -128,6 +130,9 @@ class TerminalOutput {
   void forget_attributes();
   void send_motion(int row, int column);
   std::string cheapest_motion(int row, int column) const;
+  const std::string& expanded(const std::string& capability, int p1, int p2 = 0) const;
+  std::string horizontal(const std::string& step, const std::string& parameterised,
+                         int count) const;
   std::string shape_bytes(int style) const;
   std::string rewrite_to(int row, int column) const;
   void emit(std::string_view bytes) { out_ += bytes; }
@@ -149,6 +154,8 @@ class TerminalOutput {
   int terminal_foreground_ = -1, terminal_background_ = -1;
   int highlight_ = -1;
   int shape_sent_ = 0;
+  // Parameterised capabilities already expanded, by capability and values.
+  mutable std::unordered_map<std::uint64_t, std::string> expansions_;
 };
 
 }  // namespace console

@@ -133,11 +133,14 @@ void copy_bytes(const std::string& bytes, char* to, std::size_t capacity, std::s
 }
 
 // Keys arrive byte by byte, with Ctrl-C, Ctrl-Z and Ctrl-\ still signals.
+// Output goes out as written: the program sends its own CR LF, and the
+// terminal driver need not look at every byte.
 termios program_modes_from(const termios& saved) {
   termios modes = saved;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   modes.c_lflag |= ISIG;
   modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
