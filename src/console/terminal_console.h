@@ -27,7 +27,8 @@ class TerminalConsole : public Console {
  public:
   // Opens the terminal. On failure returns null and a one-line reason in
   // `error` (no terminal, a TERM terminfo does not know, a terminal smaller
-  // than needed); the terminal is then left untouched.
+  // than needed, a terminal console already open in this process); the
+  // terminal is then left untouched.
   static std::unique_ptr<TerminalConsole> open(int needed_rows, int needed_columns,
                                                std::string& error);
   // Puts the terminal back as it was.

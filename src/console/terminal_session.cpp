@@ -43,6 +43,9 @@ struct EmergencyRestore {
 };
 
 EmergencyRestore emergency;
+// The terminal's modes and the signal handlers are the process's: one
+// terminal console at a time.
+bool session_open = false;
 
 // Signals that end the program: asked for (Ctrl-C, kill, hang-up) or a crash.
 // Either way the terminal is put back before the default action runs.
@@ -217,6 +220,10 @@ int escape_delay_from_environment() {
 
 std::unique_ptr<TerminalSession> TerminalSession::open(int needed_rows, int needed_columns,
                                                        std::string& error) {
+  if (session_open) {
+    error = "the terminal is already open";
+    return nullptr;
+  }
   if (::isatty(input_fd) == 0 || ::isatty(output_fd) == 0) {
     error = "standard input and output must be a terminal";
     return nullptr;
@@ -264,6 +271,7 @@ TerminalSession::TerminalSession(TerminalCapabilities caps, int rows, int column
       terminal_columns_(columns) {}
 
 void TerminalSession::start() {
+  session_open = true;
   ::tcgetattr(input_fd, &emergency.saved_modes);
   emergency.program_modes = program_modes_from(emergency.saved_modes);
   emergency.gone = 0;
@@ -299,6 +307,7 @@ TerminalSession::~TerminalSession() {
   }
   ::tcsetattr(input_fd, TCSADRAIN, &emergency.saved_modes);
   restore_handlers();
+  session_open = false;
 }
 
 void TerminalSession::clear_screen() {
