@@ -159,7 +159,11 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   // Motion first: where moving loses the attributes (no msgr) it resets them.
   settle_motion();
   send_colors(foreground, background);
-  emit(chars);
+  // Text never carries control bytes to the terminal, whatever the caller wrote.
+  for (const char c : chars) {
+    const auto byte = static_cast<unsigned char>(c);
+    out_ += byte >= 32 && byte <= 126 ? c : '?';
+  }
   want_column_ += static_cast<int>(chars.size());
   column_ = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
@@ -252,6 +256,12 @@ void TerminalOutput::set_visible(bool visible) {
 }
 
 std::string TerminalOutput::take() {
+  std::string bytes(finish_write());
+  sent();
+  return bytes;
+}
+
+std::string_view TerminalOutput::finish_write() {
   if (motion_pending_) settle_motion();
   // A write this long may reach the screen in pieces: keep the cursor out of
   // sight while it is drawn, as asked.
@@ -262,9 +272,7 @@ std::string TerminalOutput::take() {
   }
   hidden_in_batch_ = false;
   show_or_hide();
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  return out_;
 }
 
 void TerminalOutput::forget_state() {

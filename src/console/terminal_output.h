@@ -99,7 +99,7 @@ class TerminalOutput {
   // Where the next characters go; the motion is sent only when needed.
   void move(int row, int column);
   // Writes characters at the current position, which moves right by one
-  // per character.
+  // per character. Bytes outside 32-126 are shown as '?'.
   void put(std::string_view chars, int foreground, int background);
   void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
@@ -116,6 +116,10 @@ class TerminalOutput {
   void reset_modes();
   // Sends what is still pending (motion, visibility) and hands over the bytes.
   std::string take();
+  // The same without a copy: the bytes stay in the buffer, which keeps its
+  // room for the next key, until sent() says they are out.
+  std::string_view finish_write();
+  void sent() { out_.clear(); }
   // The terminal's state is no longer known (it was suspended, resized or
   // written to by someone else): the next output re-sends everything.
   void forget_state();

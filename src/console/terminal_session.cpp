@@ -155,8 +155,7 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Bytes outside 32-126 shown as '?': no control characters reach the
-// terminal from text we did not write ourselves.
+// Text from the environment goes into a message: no control bytes.
 std::string printable(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
@@ -347,8 +346,7 @@ void TerminalSession::write_text(std::string_view text) {
   const int written = model_.write_text(text);
   if (written == 0) return;
   output_.move(row, column);
-  // The terminal gets no control bytes, whatever the caller wrote.
-  output_.put(printable(text.substr(0, static_cast<std::size_t>(written))), model_.foreground(),
+  output_.put(text.substr(0, static_cast<std::size_t>(written)), model_.foreground(),
               model_.background());
   track_written_row(row);
 }
@@ -411,10 +409,9 @@ void TerminalSession::read_input() {
 }
 
 void TerminalSession::flush() {
-  const std::string bytes = output_.take();
-  if (bytes.empty() || emergency.gone != 0) return;
+  const std::string_view bytes = output_.finish_write();
   const char* next = bytes.data();
-  std::size_t left = bytes.size();
+  std::size_t left = emergency.gone != 0 ? 0 : bytes.size();
   while (left > 0) {
     const ssize_t written = ::write(output_fd, next, left);
     if (written < 0 && errno == EINTR) continue;
@@ -422,6 +419,7 @@ void TerminalSession::flush() {
     next += written;
     left -= static_cast<std::size_t>(written);
   }
+  output_.sent();
 }
 
 void TerminalSession::track_written_row(int row) {

@@ -494,3 +494,15 @@ TEST(TerminalOutputMotion, RightRewritesThePassedCellsWhenTheirColoursAreInEffec
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalOutputEcho, ControlBytesInTextNeverReachTheTerminal) {
+  EXPECT_EQ(visible(bytes_of("xterm-256color",
+                             [](TerminalOutput& out) {
+                               out.put("a\x1b[2Jb\x07\xe9", color::light_gray, color::black);
+                             })),
+            visible("a?[2Jb??"));
+}
+
+}  // namespace
