@@ -5,16 +5,16 @@
 //
 //   cup / hpa / cub1 / cuf1 / cub / cuf / cr   cursor motion, the shortest that fits;
 //                                               moving right may rewrite the cells passed
-//
-// Only the cursor's visibility at the end of a write counts: a terminal shows
-// one write at once, so a cursor hidden and shown again within it costs no
-// bytes (a write too long to be shown at once is still wrapped in civis).
 //   setaf / setab (setf / setb)                 colours; rev where there are none
 //   bold                                        bright foreground on 8-colour terminals
 //   civis / cnorm                               hide / show the cursor
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
 //   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
 //   clear, bel (flash), sgr0, op
+//
+// Only the cursor's visibility at the end of a write counts: a terminal shows
+// one write at once, so a cursor hidden and shown again within it costs no
+// bytes (a write too long to be shown at once is still wrapped in civis).
 #pragma once
 
 #include <cstdint>
