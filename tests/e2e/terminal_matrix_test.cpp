@@ -336,6 +336,16 @@ TEST_P(Editing, MovesInsertsAndDeletesWithTheTerminalsKeys) {
   ASSERT_TRUE(s.wait_for_field(2));
   EXPECT_EQ(term.text(2, 5, 44), padded("ay", 15) + typed);
   EXPECT_EQ(term.bells(), 0);
+
+  // At the end this terminal is back as it was.
+  term.send("\r");
+  ASSERT_TRUE(s.wait_for_field(3));
+  term.send("\r");
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_TRUE(same_modes(term.modes_at_start(), term.modes_now()));
+  EXPECT_TRUE(term.cursor().visible);
+  EXPECT_EQ(term.cursor().row, 11);
+  EXPECT_EQ(term.cursor().column, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalMatrix, Editing, testing::ValuesIn(editing_cases()),
