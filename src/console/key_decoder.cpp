@@ -135,10 +135,12 @@ Extent escape_extent(std::string_view bytes) {
   return {Reach::complete, 2};  // Alt+key
 }
 
+// `table` is sorted by bytes, one entry for each.
 KeyPress look_up(const KeyTable& table, std::string_view bytes) {
-  const auto found = std::find_if(table.begin(), table.end(),
-                                  [&](const KeySequence& entry) { return entry.bytes == bytes; });
-  return found == table.end() ? extended(scan::unknown) : found->key;
+  const auto found = std::lower_bound(
+      table.begin(), table.end(), bytes,
+      [](const KeySequence& entry, std::string_view wanted) { return entry.bytes < wanted; });
+  return found == table.end() || found->bytes != bytes ? extended(scan::unknown) : found->key;
 }
 
 std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const KeyTable& table) {
@@ -237,6 +239,14 @@ KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms) : delay_ms_(e
     // other byte stands for itself whatever terminfo says.
     if (entry.bytes.starts_with(static_cast<char>(esc))) table_.push_back(entry);
   }
+  // Sorted for a look-up that reads a few entries rather than all of them;
+  // of equal sequences the first given stays.
+  const auto by_bytes = [](const KeySequence& a, const KeySequence& b) {
+    return a.bytes < b.bytes;
+  };
+  std::stable_sort(table_.begin(), table_.end(), by_bytes);
+  const auto same = [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; };
+  table_.erase(std::unique(table_.begin(), table_.end(), same), table_.end());
 }
 
 void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
