@@ -1,6 +1,5 @@
 #include "console/terminal_session.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>

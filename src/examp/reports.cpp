@@ -54,10 +54,6 @@ int write_number(Console& console, std::string_view number) {
   return end;
 }
 
-bool is_key_report(std::int16_t key_code) {
-  return key_code != key::enter && key_code != key::escape && !message_for(key_code).empty();
-}
-
 void report_text(Console& console, const DemoField& field, std::int16_t key_code,
                  const std::string& text) {
   const auto width = static_cast<std::size_t>(field.width);
@@ -114,7 +110,8 @@ void report_result(Console& console, const DemoField& field, std::int16_t key_co
       if (ends_on_enter_or_esc) report_text(console, field, key_code, text);
       break;
     case Report::whole_number:
-      if (ends_on_enter_or_esc || is_key_report(key_code)) {
+      // Enter, Esc, Tab and every function and navigation key have a message.
+      if (!message_for(key_code).empty()) {
         report_whole_number(console, field, key_code, text);
       }
       break;
