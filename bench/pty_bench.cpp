@@ -1,7 +1,8 @@
 // pty_bench: examp, a raw echo (the floor) and an ncurses form (a peer for
 // start-up) on a pseudo-terminal. Keys are typed one at a time and each is
-// handled before the next, as a person types; the program's CPU time and the
-// bytes it writes are taken per key. Prints one table; no figure is judged.
+// handled before the next, as a person types, into examp and the floor in
+// turn; the program's CPU time and the bytes it writes are taken per key.
+// Prints one table; no figure is judged.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -276,41 +277,56 @@ void measure_idle(PtyTerminal& t, SessionResult& result) {
   result.idle_wakeups = static_cast<double>(switches_after - switches_before);
 }
 
-void type_script(PtyTerminal& t, const Program& program, int round, const Script& script,
-                 SessionResult& result) {
-  size_t next_check = 0;
-  for (size_t i = 0; i < script.keys.size(); ++i) {
-    const Key& key = script.keys[i];
-    const long long cpu_before = cpu_ns(t.pid());
-    const size_t bytes_before = t.output().size();
-    t.send(key.bytes);
-    wait_idle_or_throw(t, program, "after key " + std::to_string(i + 1));
-    const long long cpu_after = cpu_ns(t.pid());
-    const size_t bytes_written = t.output().size() - bytes_before;
-    if (key.key_class != untallied) {
-      Tally& tally = result.keys[static_cast<size_t>(key.key_class)];
-      tally.cpu_ns += static_cast<double>(cpu_after - cpu_before);
-      tally.bytes += static_cast<double>(bytes_written);
-      ++tally.count;
-      if (program.kind == Kind::examp && tally.count == 1) {
-        sample_output[static_cast<size_t>(key.key_class)] = t.output().substr(bytes_before);
-      }
-    }
-    if (program.kind == Kind::echo &&
-        t.output().compare(bytes_before, std::string::npos, key.bytes) != 0) {
-      problem(program, round, "key " + std::to_string(i + 1) + " was not echoed as sent");
-    }
-    for (; next_check < script.checks.size() && script.checks[next_check].keys_sent == i + 1;
-         ++next_check) {
-      const Check& c = script.checks[next_check];
-      if (program.kind == Kind::examp && !field_shows(t, c.text, c.column)) {
-        problem(program, round,
-                "after key " + std::to_string(i + 1) + " the field is not \"" + c.text + "\":\n" +
-                    t.screen_text());
-      }
+// One key of the script, and the checks due after it.
+void type_key(PtyTerminal& t, const Program& program, int round, const Script& script, size_t i,
+              SessionResult& result) {
+  const Key& key = script.keys[i];
+  const long long cpu_before = cpu_ns(t.pid());
+  const size_t bytes_before = t.output().size();
+  t.send(key.bytes);
+  wait_idle_or_throw(t, program, "after key " + std::to_string(i + 1));
+  const long long cpu_after = cpu_ns(t.pid());
+  const size_t bytes_written = t.output().size() - bytes_before;
+  if (key.key_class != untallied) {
+    Tally& tally = result.keys[static_cast<size_t>(key.key_class)];
+    tally.cpu_ns += static_cast<double>(cpu_after - cpu_before);
+    tally.bytes += static_cast<double>(bytes_written);
+    ++tally.count;
+    if (program.kind == Kind::examp && tally.count == 1) {
+      sample_output[static_cast<size_t>(key.key_class)] = t.output().substr(bytes_before);
     }
   }
-  if (t.bells() != 0) problem(program, round, std::to_string(t.bells()) + " bells in the script");
+  if (program.kind == Kind::echo &&
+      t.output().compare(bytes_before, std::string::npos, key.bytes) != 0) {
+    problem(program, round, "key " + std::to_string(i + 1) + " was not echoed as sent");
+  }
+  if (program.kind != Kind::examp) return;
+  for (const Check& c : script.checks) {
+    if (c.keys_sent == i + 1 && !field_shows(t, c.text, c.column)) {
+      problem(program, round,
+              "after key " + std::to_string(i + 1) + " the field is not \"" + c.text + "\":\n" +
+                  t.screen_text());
+    }
+  }
+}
+
+// Both programs take each key in turn, the order changing from key to key,
+// so that both meet the machine in the same state: what runs between two
+// keys, and how much of a program's memory is still in the caches, is then
+// the same for both.
+void type_script_side_by_side(std::array<PtyTerminal*, 2> terminals,
+                              std::array<const Program*, 2> programs, int round,
+                              const Script& script, std::array<SessionResult*, 2> results) {
+  for (size_t i = 0; i < script.keys.size(); ++i) {
+    for (size_t turn = 0; turn < 2; ++turn) {
+      const size_t who = (turn + i + static_cast<size_t>(round)) % 2;
+      type_key(*terminals[who], *programs[who], round, script, i, *results[who]);
+    }
+  }
+  for (size_t who = 0; who < 2; ++who) {
+    const int bells = terminals[who]->bells();
+    if (bells != 0) problem(*programs[who], round, std::to_string(bells) + " bells in the script");
+  }
 }
 
 // All keys in one write, as a paste or a fast typist's buffer would arrive.
@@ -370,17 +386,37 @@ void end_session(PtyTerminal& t, const Program& program, int round, SessionResul
   }
 }
 
-SessionResult run_session(const Program& program, int round, bool with_idle, const Script& script,
-                          int passes) {
+// examp and the floor, started one after the other and then typed into
+// side by side.
+std::array<SessionResult, 2> run_pair(const Program& examp, const Program& echo, int round,
+                                      bool with_idle, const Script& script, int passes) {
+  std::array<SessionResult, 2> results;
+  PtyTerminal examp_terminal(screen_rows, screen_cols);
+  PtyTerminal echo_terminal(screen_rows, screen_cols);
+  start_session(examp_terminal, examp, results[0]);
+  start_session(echo_terminal, echo, results[1]);
+  if (with_idle) {
+    measure_idle(examp_terminal, results[0]);
+    measure_idle(echo_terminal, results[1]);
+  }
+  for (int p = 0; p < passes; ++p) {
+    type_script_side_by_side({&examp_terminal, &echo_terminal}, {&examp, &echo}, round, script,
+                             {&results[0], &results[1]});
+  }
+  measure_burst(examp_terminal, examp, round, results[0]);
+  measure_burst(echo_terminal, echo, round, results[1]);
+  end_session(examp_terminal, examp, round, results[0]);
+  end_session(echo_terminal, echo, round, results[1]);
+  return results;
+}
+
+// The form field is only started, measured at rest and ended.
+SessionResult run_peer(const Program& peer, int round, bool with_idle) {
   SessionResult result;
   PtyTerminal t(screen_rows, screen_cols);
-  start_session(t, program, result);
+  start_session(t, peer, result);
   if (with_idle) measure_idle(t, result);
-  if (program.kind != Kind::peer) {
-    for (int p = 0; p < passes; ++p) type_script(t, program, round, script, result);
-    measure_burst(t, program, round, result);
-  }
-  end_session(t, program, round, result);
+  end_session(t, peer, round, result);
   return result;
 }
 
@@ -554,15 +590,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\rround %d/%d%s", round + 1, rounds,
                      with_idle ? " (idle)" : "       ");
       }
-      // Alternate who goes first, so drift in the machine's speed does not favour one side.
-      const bool examp_first = round % 2 == 0;
-      const Program& first = examp_first ? examp : peer;
-      const Program& last = examp_first ? peer : examp;
-      auto& first_results = examp_first ? examp_results : peer_results;
-      auto& last_results = examp_first ? peer_results : examp_results;
-      first_results.push_back(run_session(first, round, with_idle, script, passes));
-      echo_results.push_back(run_session(echo, round, with_idle, script, passes));
-      last_results.push_back(run_session(last, round, with_idle, script, passes));
+      // Alternate who starts first, so drift in the machine's speed does not favour one side.
+      if (round % 2 != 0) peer_results.push_back(run_peer(peer, round, with_idle));
+      const auto pair = run_pair(examp, echo, round, with_idle, script, passes);
+      examp_results.push_back(pair[0]);
+      echo_results.push_back(pair[1]);
+      if (round % 2 == 0) peer_results.push_back(run_peer(peer, round, with_idle));
     }
     if (progress) std::fprintf(stderr, "\n");
   } catch (const std::exception& e) {

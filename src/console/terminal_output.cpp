@@ -55,18 +55,6 @@ std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
   return expanded == nullptr ? std::string() : std::string(expanded);
 }
 
-std::string repeated(const std::string& step, int count) {
-  std::string moves;
-  for (int i = 0; i < count; ++i) moves += step;
-  return moves;
-}
-
-void keep_shorter(std::string& best, std::string candidate) {
-  if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) {
-    best = std::move(candidate);
-  }
-}
-
 }  // namespace
 
 namespace terminfo {
@@ -182,16 +170,14 @@ void TerminalOutput::set_shape(int first_line, int last_line) {
 
 // Moving right by writing again the characters already in the cells passed,
 // when they are shown in the colours now in effect.
-std::string TerminalOutput::rewrite_to(int row, int column) const {
+TerminalOutput::Motion TerminalOutput::rewrite_to(int row, int column) const {
   constexpr int longest = 4;
   if (screen_ == nullptr || column - column_ > longest || foreground_ < 0) return {};
-  std::string cells;
   for (int c = column_; c < column; ++c) {
     const Cell& cell = screen_->cell(row, c);
     if (cell.foreground != foreground_ || cell.background != background_) return {};
-    cells += cell.ch;
   }
-  return cells;
+  return {.times = column - column_, .rewrite = true};
 }
 
 std::string TerminalOutput::shape_bytes(int style) const {
@@ -346,11 +332,21 @@ void TerminalOutput::send_motion(int row, int column) {
     forget_attributes();
     highlight_ = 0;
   }
-  emit(cheapest_motion(row, column));
+  emit_motion(cheapest_motion(row, column), row);
   motion_pending_ = false;
   row_ = row;
   column_ = std::min(column, 80);
   if (column > 80) row_ = 0;
+}
+
+void TerminalOutput::emit_motion(const Motion& motion, int row) {
+  if (motion.rewrite) {
+    for (int c = column_; c < column_ + motion.times; ++c) out_ += screen_->cell(row, c).ch;
+    return;
+  }
+  out_ += motion.first;
+  out_ += motion.lead;
+  for (int i = 0; i < motion.times; ++i) out_ += motion.step;
 }
 
 const std::string& TerminalOutput::expanded(const std::string& capability, int p1, int p2) const {
@@ -367,34 +363,73 @@ const std::string& TerminalOutput::expanded(const std::string& capability, int p
   return found->second;
 }
 
+std::string_view TerminalOutput::one_parameter(OneParameterMoves& moves,
+                                               const std::string& capability, int n) const {
+  const auto index = static_cast<std::size_t>(n);
+  if (index >= moves.bytes.size()) return expanded(capability, n);
+  if (!moves.known[index]) {
+    moves.bytes[index] = with_parameters(capability, n);
+    moves.known[index] = true;
+  }
+  return moves.bytes[index];
+}
+
 // The shorter of a repeated one-cell step and the parameterised move.
-std::string TerminalOutput::horizontal(const std::string& step, const std::string& parameterised,
-                                       int count) const {
-  std::string by_steps = step.empty() || count > 8 ? std::string() : repeated(step, count);
-  const std::string& by_parameter = expanded(parameterised, count);
-  if (by_steps.empty()) return by_parameter;
-  if (by_parameter.empty() || by_steps.size() <= by_parameter.size()) return by_steps;
+TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OneParameterMoves& moves,
+                                                  const std::string& parameterised,
+                                                  int count) const {
+  const Motion by_steps =
+      step.empty() || count > 8 ? Motion{} : Motion{.step = step, .times = count};
+  const Motion by_parameter{.lead = one_parameter(moves, parameterised, count)};
+  if (!by_steps.possible()) return by_parameter;
+  if (!by_parameter.possible() || by_steps.size() <= by_parameter.size()) return by_steps;
   return by_parameter;
 }
 
-std::string TerminalOutput::cheapest_motion(int row, int column) const {
+TerminalOutput::Motion TerminalOutput::cheapest_motion(int row, int column) const {
   const int target_column = std::min(column, 80);
-  std::string best = expanded(caps_.cursor_address, row - 1, target_column - 1);
-  if (row_ != row || column_ == 0) return best;
+  const auto address = [&] {
+    return Motion{.lead = expanded(caps_.cursor_address, row - 1, target_column - 1)};
+  };
+  if (row_ != row || column_ == 0) return address();
+  Motion best;
+  const auto keep_shorter = [&best](const Motion& candidate) {
+    if (candidate.possible() && (!best.possible() || candidate.size() < best.size())) {
+      best = candidate;
+    }
+  };
   const int distance = target_column - column_;
   if (distance > 0) {
-    keep_shorter(best, horizontal(caps_.cursor_right, caps_.parm_right, distance));
-    keep_shorter(best, rewrite_to(row, target_column));
+    keep_shorter(horizontal(caps_.cursor_right, right_moves_, caps_.parm_right, distance));
+    keep_shorter(rewrite_to(row, target_column));
   }
-  if (distance < 0) keep_shorter(best, horizontal(caps_.cursor_left, caps_.parm_left, -distance));
-  keep_shorter(best, expanded(caps_.column_address, target_column - 1));
+  if (distance < 0) {
+    keep_shorter(horizontal(caps_.cursor_left, left_moves_, caps_.parm_left, -distance));
+  }
+  // Most keys move one cell, with a one-byte step or rewrite: nothing is shorter.
+  if (best.size() == 1) return best;
+  keep_shorter(
+      Motion{.lead = one_parameter(column_moves_, caps_.column_address, target_column - 1)});
   if (!caps_.carriage_return.empty()) {
     if (target_column == 1) {
-      keep_shorter(best, caps_.carriage_return);
+      keep_shorter(Motion{.lead = caps_.carriage_return});
     } else {
-      const std::string right = horizontal(caps_.cursor_right, caps_.parm_right, target_column - 1);
-      if (!right.empty()) keep_shorter(best, caps_.carriage_return + right);
+      // A carriage return, then the move right from the first column.
+      Motion right =
+          horizontal(caps_.cursor_right, right_moves_, caps_.parm_right, target_column - 1);
+      if (right.possible()) {
+        right.first = caps_.carriage_return;
+        keep_shorter(right);
+      }
     }
+  }
+  // An address carries a row and a column after a lead-in, so it never
+  // takes fewer than three bytes; where it is as short as the best, it wins.
+  constexpr std::size_t shortest_address = 3;
+  if (best.possible() && best.size() < shortest_address) return best;
+  const Motion by_address = address();
+  if (!best.possible() || (by_address.possible() && by_address.size() <= best.size())) {
+    return by_address;
   }
   return best;
 }

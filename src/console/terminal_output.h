@@ -17,6 +17,7 @@
 // bytes (a write too long to be shown at once is still wrapped in civis).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -132,13 +133,36 @@ class TerminalOutput {
   void show_or_hide();
   void send_colors(int foreground, int background);
   void forget_attributes();
+  // One way of moving the cursor: `first` and `lead` once, then `step`
+  // `times` times; or, when `rewrite`, the `times` cells passed written again.
+  struct Motion {
+    std::string_view first = {};
+    std::string_view lead = {};
+    std::string_view step = {};
+    int times = 0;
+    bool rewrite = false;
+    std::size_t size() const {
+      return rewrite ? static_cast<std::size_t>(times)
+                     : first.size() + lead.size() + step.size() * static_cast<std::size_t>(times);
+    }
+    bool possible() const { return size() > 0; }
+  };
+  // cub, cuf and hpa expanded once for each count or column, in place.
+  struct OneParameterMoves {
+    std::array<std::string, 82> bytes;
+    std::array<bool, 82> known{};
+  };
+
   void send_motion(int row, int column);
-  std::string cheapest_motion(int row, int column) const;
+  Motion cheapest_motion(int row, int column) const;
   const std::string& expanded(const std::string& capability, int p1, int p2 = 0) const;
-  std::string horizontal(const std::string& step, const std::string& parameterised,
-                         int count) const;
+  std::string_view one_parameter(OneParameterMoves& moves, const std::string& capability,
+                                 int n) const;
+  Motion horizontal(const std::string& step, OneParameterMoves& moves,
+                    const std::string& parameterised, int count) const;
+  Motion rewrite_to(int row, int column) const;
+  void emit_motion(const Motion& motion, int row);
   std::string shape_bytes(int style) const;
-  std::string rewrite_to(int row, int column) const;
   void emit(std::string_view bytes) { out_ += bytes; }
 
   const TerminalCapabilities& caps_;
@@ -159,7 +183,10 @@ class TerminalOutput {
   int highlight_ = -1;
   int shape_sent_ = 0;
   // Parameterised capabilities already expanded, by capability and values.
+  // Moves along a row, which nearly every key makes, have tables of their
+  // own: no hashing and no scattered nodes.
   mutable std::unordered_map<std::uint64_t, std::string> expansions_;
+  mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
 };
 
 }  // namespace console
