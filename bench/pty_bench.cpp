@@ -126,6 +126,7 @@ Script key_script(int repeats) {
   }
   check(letters, field_column);
   add(insert_key, insert_toggle);
+  add(insert_key, insert_toggle, 2 * repeats);  // an even number: overwrite mode still
   add(right_key, right, 9);
   add(backspace_key, backspace_end, 9);
   check("", field_column);

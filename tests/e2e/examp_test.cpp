@@ -68,6 +68,11 @@ TEST(ExampEditing, TypingMovingAndInsertingInBothCursorKeyModes) {
     EXPECT_EQ(t.bells(), 4) << "Home and End are refused in the first field";
     EXPECT_EQ(t.cursor().column, 7);
     for (int column = 5; column <= 14; ++column) EXPECT_EQ(t.cell(2, column).bg, ansi_red);
+    // Inserting and deleting move only the field's own cells: the rest of
+    // the row is as it was, which a terminal's insert or delete character
+    // would not leave it.
+    EXPECT_EQ(t.text(2, 15, 66), std::string(66, ' '));
+    for (int column = 15; column <= 80; ++column) EXPECT_EQ(t.cell(2, column).bg, ansi_black);
   }
 }
 
