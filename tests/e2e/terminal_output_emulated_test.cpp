@@ -1,0 +1,217 @@
+// The terminal output's bytes, played on a real terminal emulator, must show
+// what the screen model holds: every character, its colours, the cursor's
+// place and visibility. Random runs of console operations, on terminals
+// whose motions differ (hpa or not, cub/cuf or single steps only, eight
+// colours or none), check the choice of the shortest motion and the state
+// the output keeps about the terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "console/screen_model.h"
+#include "console/terminal_output.h"
+#include "e2e/pty_terminal.h"
+
+namespace e2e {
+namespace {
+
+using console::ScreenModel;
+using console::TerminalCapabilities;
+using console::TerminalOutput;
+
+constexpr int rows = console::screen_rows;
+constexpr int columns = console::screen_columns;
+
+// The console operations as the terminal console performs them: the model
+// first, then the bytes that make the terminal follow it.
+class EmulatedConsole {
+ public:
+  explicit EmulatedConsole(const TerminalCapabilities& caps)
+      : output_(caps, &model_), terminal_(rows, columns) {
+    model_.clear();
+    output_.clear(model_.foreground(), model_.background(), rows, columns, rows, columns);
+  }
+
+  void write_text(const std::string& text) {
+    const int row = model_.cursor().row;
+    const int column = model_.cursor().column;
+    const int written = model_.write_text(text);
+    if (written == 0) return;
+    output_.move(row, column);
+    output_.put(std::string_view(text).substr(0, static_cast<std::size_t>(written)),
+                model_.foreground(), model_.background());
+  }
+  void move_cursor(int row, int column) {
+    model_.move_cursor(row, column);
+    output_.move(model_.cursor().row, model_.cursor().column);
+  }
+  void move_to_column(int column) {
+    model_.move_to_column(column);
+    output_.move(model_.cursor().row, model_.cursor().column);
+  }
+  void set_colors(int foreground, int background) { model_.set_colors(foreground, background); }
+  void set_visible(bool visible) {
+    model_.set_cursor_visible(visible);
+    output_.set_visible(visible);
+  }
+  // One write reaches the terminal.
+  void flush() {
+    const std::string_view bytes = output_.finish_write();
+    sent_ += bytes;
+    terminal_.show_on_screen(bytes);
+    output_.sent();
+  }
+
+  const ScreenModel& model() const { return model_; }
+  const PtyTerminal& terminal() const { return terminal_; }
+  const std::string& sent() const { return sent_; }
+
+ private:
+  ScreenModel model_;
+  TerminalOutput output_;
+  PtyTerminal terminal_;
+  std::string sent_;
+};
+
+const TerminalCapabilities& capabilities_of(const std::string& name) {
+  static std::map<std::string, TerminalCapabilities> loaded;
+  auto found = loaded.find(name);
+  if (found == loaded.end()) {
+    if (!console::terminfo::setup_named(name.c_str())) {
+      throw std::runtime_error("no terminfo entry for " + name);
+    }
+    found = loaded.emplace(name, console::load_capabilities()).first;
+  }
+  return found->second;
+}
+
+enum class Colors { palette16, eight_and_bold, none };
+
+struct EmulatedTerminal {
+  const char* name;
+  Colors colors;
+};
+
+// "" when the emulator shows the model, otherwise the first difference.
+// `can_hide`: the terminal has civis, without which the cursor stays shown.
+std::string difference(const EmulatedConsole& console, Colors colors, bool can_hide) {
+  const ScreenModel& model = console.model();
+  const PtyTerminal& terminal = console.terminal();
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const console::Cell& want = model.cell(row, column);
+      const Cell shown = terminal.cell(row, column);
+      const std::string where = " at " + std::to_string(row) + "," + std::to_string(column);
+      if (shown.text != std::string(1, want.ch)) {
+        return "character '" + shown.text + "' instead of '" + want.ch + "'" + where;
+      }
+      if (colors == Colors::none) continue;
+      const bool blank = want.ch == ' ';
+      int foreground = console::pc_to_ansi(want.foreground);
+      int background = console::pc_to_ansi(want.background);
+      if (colors == Colors::eight_and_bold) {
+        if (!blank && shown.bold != ((want.foreground & 8) != 0)) return "boldness" + where;
+        foreground &= 7;
+        background &= 7;
+      }
+      if (!blank && shown.fg != foreground) {
+        return "foreground " + std::to_string(shown.fg) + " instead of " +
+               std::to_string(foreground) + where;
+      }
+      if (shown.bg != background) {
+        return "background " + std::to_string(shown.bg) + " instead of " +
+               std::to_string(background) + where;
+      }
+    }
+  }
+  const console::CursorState& want = model.cursor();
+  const Cursor shown = terminal.cursor();
+  // Just past the last column the terminal holds the cursor on column 80.
+  const int column = std::min(want.column, columns);
+  if (shown.row != want.row || shown.column != column) {
+    return "cursor at " + std::to_string(shown.row) + "," + std::to_string(shown.column) +
+           " instead of " + std::to_string(want.row) + "," + std::to_string(column);
+  }
+  if (shown.visible != (want.visible || !can_hide)) return "cursor visibility";
+  return {};
+}
+
+// Text on a few colours only, so that moves right often pass cells in the
+// colours in effect and may be rewritten. True when the output was sent.
+bool random_operation(EmulatedConsole& console, std::mt19937& random) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const int near_column = console.model().cursor().column + pick(-9, 9);
+  switch (pick(0, 9)) {
+    case 0:
+    case 1:
+    case 2: {
+      std::string text(static_cast<std::size_t>(pick(1, 12)), ' ');
+      for (char& c : text) c = static_cast<char>(pick(32, 126));
+      console.write_text(text);
+      break;
+    }
+    case 3:
+    case 4:
+      console.move_to_column(std::clamp(near_column, 1, columns + 1));
+      break;
+    case 5:
+      console.move_to_column(pick(1, columns + 1));
+      break;
+    case 6:
+      console.move_cursor(pick(1, rows), pick(1, columns));
+      break;
+    case 7: {
+      // Bright ones among them: 8 and up.
+      constexpr int yellow = 14;
+      constexpr int light_blue = 9;
+      constexpr int palette[] = {console::color::light_gray, console::color::cyan,
+                                 console::color::red,        yellow,
+                                 console::color::black,      light_blue};
+      console.set_colors(palette[pick(0, 5)], palette[pick(0, 4)]);
+      break;
+    }
+    case 8:
+      console.set_visible(pick(0, 3) != 0);
+      break;
+    default:
+      console.flush();
+      return true;
+  }
+  return false;
+}
+
+TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
+  const EmulatedTerminal terminals[] = {
+      {"xterm-256color", Colors::palette16},  // hpa, cub/cuf, BS
+      {"rxvt-unicode-256color", Colors::palette16},
+      {"linux", Colors::eight_and_bold},
+      {"pcansi", Colors::eight_and_bold},  // single steps only: no hpa, cub or cuf
+      {"vt100", Colors::none},             // no hpa; reverse video for colours
+  };
+  constexpr int runs = 15;
+  constexpr int operations = 300;
+  for (const EmulatedTerminal& terminal : terminals) {
+    const TerminalCapabilities& caps = capabilities_of(terminal.name);
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(testing::Message() << terminal.name << ", run " << run);
+      std::mt19937 random(static_cast<unsigned>(run));
+      EmulatedConsole console(caps);
+      console.flush();
+      for (int i = 0; i < operations; ++i) {
+        // Between writes the terminal is behind the model; after one it must agree.
+        if (!random_operation(console, random)) continue;
+        ASSERT_EQ(difference(console, terminal.colors, !caps.cursor_invisible.empty()), "")
+            << "after operation " << i + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
