@@ -479,7 +479,7 @@ void print_table(const std::vector<Row>& rows, const std::vector<SessionResult>&
     std::printf("%s%s%s%s%s\n", pad(row.label, label_width, true).c_str(),
                 pad(format(e, row.decimals), column_width, false).c_str(),
                 pad(format(floor, row.decimals), column_width, false).c_str(),
-                pad(format(ratio, 1), column_width, false).c_str(),
+                pad(format(ratio, 2), column_width, false).c_str(),
                 pad(format(p, row.decimals), column_width, false).c_str());
   }
 }
