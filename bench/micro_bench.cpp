@@ -81,23 +81,31 @@ void BM_FieldEditorKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldEditorKeys);
 
-// field_input as a caller uses it: the same edits, then Enter. Queuing the
-// keys on the console is inside the timing; it is a deque push per key.
-void BM_FieldInputKeys(benchmark::State& state) {
-  std::vector<KeyPress> keys = edit_keys();
-  keys.push_back(console::ordinary(console::key::enter));
+// field_input as a caller uses it: `keys`, ending in Enter, on a field with
+// `numeric` decimals, which must come out as `expected`. Queuing the keys on
+// the console is inside the timing; it is a deque push per key.
+void time_field_input(benchmark::State& state, const std::vector<KeyPress>& keys, int row,
+                      std::int16_t numeric, const std::string& expected) {
   console::MemoryConsole screen;
   std::string text;
   for (auto _ : state) {
     for (const KeyPress& key : keys) screen.press(key);
     std::int16_t key_code = 0;
     text.clear();
-    input::field_input(screen, field_row, field_column, field_width, 0, key_code, text);
+    input::field_input(screen, static_cast<std::int16_t>(row), field_column, field_width, numeric,
+                       key_code, text);
     benchmark::DoNotOptimize(text.data());
   }
-  if (screen.beeps() != 0 || !text.empty()) state.SkipWithError("the edit script went wrong");
+  if (screen.beeps() != 0 || text != expected) state.SkipWithError("the edit script went wrong");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
   state.SetLabel("keys");
+}
+
+// The same edits as above, then Enter.
+void BM_FieldInputKeys(benchmark::State& state) {
+  std::vector<KeyPress> keys = edit_keys();
+  keys.push_back(console::ordinary(console::key::enter));
+  time_field_input(state, keys, field_row, 0, "");
 }
 BENCHMARK(BM_FieldInputKeys);
 
@@ -111,18 +119,7 @@ void BM_FieldInputDecimalKeys(benchmark::State& state) {
   }
   add_text(keys, "1234567.89");
   keys.push_back(console::ordinary(console::key::enter));
-  console::MemoryConsole screen;
-  std::string text;
-  for (auto _ : state) {
-    for (const KeyPress& key : keys) screen.press(key);
-    std::int16_t key_code = 0;
-    text.clear();
-    input::field_input(screen, 10, field_column, field_width, 2, key_code, text);
-    benchmark::DoNotOptimize(text.data());
-  }
-  if (screen.beeps() != 0 || text != "1234567.89") state.SkipWithError("the decimal script failed");
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
-  state.SetLabel("keys");
+  time_field_input(state, keys, 10, 2, "1234567.89");
 }
 BENCHMARK(BM_FieldInputDecimalKeys);
 
