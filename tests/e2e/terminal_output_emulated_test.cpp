@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 #include "console/screen_model.h"
 #include "console/terminal_output.h"
 #include "e2e/pty_terminal.h"
+#include "support/terminfo_entries.h"
 
 namespace e2e {
 namespace {
@@ -77,17 +76,7 @@ class EmulatedConsole {
   std::string sent_;
 };
 
-const TerminalCapabilities& capabilities_of(const std::string& name) {
-  static std::map<std::string, TerminalCapabilities> loaded;
-  auto found = loaded.find(name);
-  if (found == loaded.end()) {
-    if (!console::terminfo::setup_named(name.c_str())) {
-      throw std::runtime_error("no terminfo entry for " + name);
-    }
-    found = loaded.emplace(name, console::load_capabilities()).first;
-  }
-  return found->second;
-}
+using test_support::capabilities_of;
 
 enum class Colors { palette16, eight_and_bold, none };
 

@@ -21,12 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "support/terminfo_entries.h"
 
 namespace {
 
@@ -39,17 +38,7 @@ constexpr int light_cyan = 11;
 constexpr int light_red = 12;
 constexpr int yellow = 14;
 
-const TerminalCapabilities& capabilities_of(const std::string& terminal) {
-  static std::map<std::string, TerminalCapabilities> loaded;
-  auto found = loaded.find(terminal);
-  if (found == loaded.end()) {
-    if (!terminfo::setup_named(terminal.c_str())) {
-      throw std::runtime_error("no terminfo entry for " + terminal);
-    }
-    found = loaded.emplace(terminal, load_capabilities()).first;
-  }
-  return found->second;
-}
+using test_support::capabilities_of;
 
 // Control bytes spelled out, so that a failing case can be read.
 std::string visible(const std::string& bytes) {

@@ -1,0 +1,24 @@
+// The capabilities of a named terminfo entry, read once per test program.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "console/terminal_output.h"
+
+namespace test_support {
+
+inline const console::TerminalCapabilities& capabilities_of(const std::string& terminal) {
+  static std::map<std::string, console::TerminalCapabilities> loaded;
+  auto found = loaded.find(terminal);
+  if (found == loaded.end()) {
+    if (!console::terminfo::setup_named(terminal.c_str())) {
+      throw std::runtime_error("no terminfo entry for " + terminal);
+    }
+    found = loaded.emplace(terminal, console::load_capabilities()).first;
+  }
+  return found->second;
+}
+
+}  // namespace test_support
