@@ -2,27 +2,27 @@
 // keys through the field routine on the in-memory console, terminal bytes
 // through the key decoder, and the number layout of the reports.
 #include <benchmark/benchmark.h>
+#include <fieldentry/console.h>
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
+#include <fieldentry/numbers.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/memory_console.h"
-#include "examp/numbers.h"
-#include "input/field_input.h"
 
 namespace {
 
-using console::KeyPress;
+using fieldentry::KeyPress;
 
 constexpr int field_row = 2;
 constexpr int field_column = 5;
 constexpr int field_width = 10;
 
 void add_text(std::vector<KeyPress>& keys, std::string_view text) {
-  for (unsigned char c : text) keys.push_back(console::ordinary(c));
+  for (unsigned char c : text) keys.push_back(fieldentry::ordinary(c));
 }
 
 void add_key(std::vector<KeyPress>& keys, KeyPress key, int times = 1) {
@@ -32,11 +32,11 @@ void add_key(std::vector<KeyPress>& keys, KeyPress key, int times = 1) {
 // The edits pty_bench types, without the final Enter: the field ends empty,
 // in overwrite mode, and nothing is refused.
 std::vector<KeyPress> edit_keys() {
-  const KeyPress left = console::extended(console::scan::left);
-  const KeyPress right = console::extended(console::scan::right);
-  const KeyPress insert = console::extended(console::scan::insert);
-  const KeyPress del = console::extended(console::scan::del);
-  const KeyPress backspace = console::ordinary(console::key::backspace);
+  const KeyPress left = fieldentry::extended(fieldentry::scan::left);
+  const KeyPress right = fieldentry::extended(fieldentry::scan::right);
+  const KeyPress insert = fieldentry::extended(fieldentry::scan::insert);
+  const KeyPress del = fieldentry::extended(fieldentry::scan::del);
+  const KeyPress backspace = fieldentry::ordinary(fieldentry::key::backspace);
   std::vector<KeyPress> keys;
   add_text(keys, "123456789");
   add_key(keys, left, 9);
@@ -65,9 +65,9 @@ std::vector<KeyPress> edit_keys() {
 // FieldEditor driven directly: the editing and drawing cost alone.
 void BM_FieldEditorKeys(benchmark::State& state) {
   const std::vector<KeyPress> keys = edit_keys();
-  console::MemoryConsole screen;
+  fieldentry::MemoryConsole screen;
   for (auto _ : state) {
-    input::FieldEditor editor(screen, field_row, field_column, field_width, 0, false, "");
+    fieldentry::FieldEditor editor(screen, field_row, field_column, field_width, 0, false, "");
     for (const KeyPress& key : keys) {
       editor.handle_key(key);
       editor.sound_pending_beep();
@@ -86,14 +86,14 @@ BENCHMARK(BM_FieldEditorKeys);
 // the console is inside the timing; it is a deque push per key.
 void time_field_input(benchmark::State& state, const std::vector<KeyPress>& keys, int row,
                       std::int16_t numeric, const std::string& expected) {
-  console::MemoryConsole screen;
+  fieldentry::MemoryConsole screen;
   std::string text;
   for (auto _ : state) {
     for (const KeyPress& key : keys) screen.press(key);
     std::int16_t key_code = 0;
     text.clear();
-    input::field_input(screen, static_cast<std::int16_t>(row), field_column, field_width, numeric,
-                       key_code, text);
+    fieldentry::field_input(screen, static_cast<std::int16_t>(row), field_column, field_width,
+                            numeric, key_code, text);
     benchmark::DoNotOptimize(text.data());
   }
   if (screen.beeps() != 0 || text != expected) state.SkipWithError("the edit script went wrong");
@@ -104,21 +104,21 @@ void time_field_input(benchmark::State& state, const std::vector<KeyPress>& keys
 // The same edits as above, then Enter.
 void BM_FieldInputKeys(benchmark::State& state) {
   std::vector<KeyPress> keys = edit_keys();
-  keys.push_back(console::ordinary(console::key::enter));
+  keys.push_back(fieldentry::ordinary(fieldentry::key::enter));
   time_field_input(state, keys, field_row, 0, "");
 }
 BENCHMARK(BM_FieldInputKeys);
 
 // A decimal field (two decimals): every typed key goes through the numeric rules.
 void BM_FieldInputDecimalKeys(benchmark::State& state) {
-  const KeyPress backspace = console::ordinary(console::key::backspace);
+  const KeyPress backspace = fieldentry::ordinary(fieldentry::key::backspace);
   std::vector<KeyPress> keys;
   for (int i = 0; i < 10; ++i) {
     add_text(keys, "-1234.56");
     add_key(keys, backspace, 8);
   }
   add_text(keys, "1234567.89");
-  keys.push_back(console::ordinary(console::key::enter));
+  keys.push_back(fieldentry::ordinary(fieldentry::key::enter));
   time_field_input(state, keys, 10, 2, "1234567.89");
 }
 BENCHMARK(BM_FieldInputDecimalKeys);
@@ -131,7 +131,7 @@ struct DecoderStream {
 
 DecoderStream mixed_stream() {
   DecoderStream stream;
-  const console::KeyTable table = console::common_key_sequences();
+  const fieldentry::KeyTable table = fieldentry::common_key_sequences();
   while (stream.bytes.size() < 4096) {
     for (const auto& entry : table) {
       stream.bytes += "text";
@@ -146,7 +146,7 @@ DecoderStream mixed_stream() {
 
 void BM_KeyDecoderBulk(benchmark::State& state) {
   const DecoderStream stream = mixed_stream();
-  console::KeyDecoder decoder(console::common_key_sequences(), 25);
+  fieldentry::KeyDecoder decoder(fieldentry::common_key_sequences(), 25);
   std::size_t decoded = 0;
   for (auto _ : state) {
     decoder.push(stream.bytes, 0);
@@ -165,13 +165,13 @@ BENCHMARK(BM_KeyDecoderBulk);
 // One key per read, as a person types: the per-read overhead shows here.
 void BM_KeyDecoderKeyByKey(benchmark::State& state) {
   std::vector<std::string> reads;
-  for (const auto& entry : console::common_key_sequences()) {
+  for (const auto& entry : fieldentry::common_key_sequences()) {
     reads.emplace_back("a");
     reads.push_back(entry.bytes);
   }
   std::size_t bytes = 0;
   for (const auto& r : reads) bytes += r.size();
-  console::KeyDecoder decoder(console::common_key_sequences(), 25);
+  fieldentry::KeyDecoder decoder(fieldentry::common_key_sequences(), 25);
   std::int64_t now = 0;
   std::size_t decoded = 0;
   for (auto _ : state) {
@@ -193,10 +193,12 @@ BENCHMARK(BM_KeyDecoderKeyByKey);
 
 void BM_FormatPicture(benchmark::State& state) {
   for (auto _ : state) {
-    std::string shown = examp::format_picture("#,###,###.##", examp::text_value("1234567.89"));
+    std::string shown =
+        fieldentry::format_picture("#,###,###.##", fieldentry::text_value("1234567.89"));
     benchmark::DoNotOptimize(shown.data());
   }
-  if (examp::format_picture("#,###,###.##", examp::text_value("1234567.89")) != "1,234,567.89") {
+  if (fieldentry::format_picture("#,###,###.##", fieldentry::text_value("1234567.89")) !=
+      "1,234,567.89") {
     state.SkipWithError("unexpected layout");
   }
 }

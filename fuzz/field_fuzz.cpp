@@ -1,9 +1,12 @@
-// Fuzz target: key presses through input::FieldEditor on the in-memory console.
+// Fuzz target: key presses through fieldentry::FieldEditor on the in-memory console.
 //
 // Input: column, width, numeric mode, row and report_keys, the initial text
 // (a length byte, then the bytes), then key presses (see next_key). Each key
 // is handled as the field's key loop does it, and then the text, the cursor,
 // the beep and the field's cells are checked against what the key must do.
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/memory_console.h"
-#include "input/field_input.h"
-
 namespace {
 
-using console::KeyPress;
+using fieldentry::KeyPress;
 
 #define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
 
@@ -49,9 +49,9 @@ int numeric_mode(int b) {
   const int pick = b / 5;
   switch (b % 5) {
     case 0:
-      return input::any_text;
+      return fieldentry::any_text;
     case 1:
-      return input::whole_number;
+      return fieldentry::whole_number;
     case 2:
       return 1 + pick % 4;
     case 3:
@@ -65,7 +65,7 @@ int numeric_mode(int b) {
 
 // Editing keys and number characters come often; any key at all now and then.
 KeyPress next_key(Reader& in) {
-  using namespace console;
+  using namespace fieldentry;
   const int b = in.next();
   const int high = b >> 4;
   switch (b & 0x0F) {
@@ -102,7 +102,7 @@ bool printable(int c) { return c >= 32 && c <= 125; }
 bool digit(int c) { return c >= '0' && c <= '9'; }
 
 bool reportable(const KeyPress& key) {
-  using namespace console;
+  using namespace fieldentry;
   if (!key.extended) return key.code == key::tab;
   const int c = key.code;
   return (c >= scan::f1 && c <= scan::f10) || c == scan::home || c == scan::end || c == scan::up ||
@@ -110,7 +110,8 @@ bool reportable(const KeyPress& key) {
 }
 
 bool terminates(const KeyPress& key, bool report_keys) {
-  if (!key.extended && (key.code == console::key::enter || key.code == console::key::escape)) {
+  if (!key.extended &&
+      (key.code == fieldentry::key::enter || key.code == fieldentry::key::escape)) {
     return true;
   }
   return report_keys && reportable(key);
@@ -144,7 +145,7 @@ Verdict numeric_verdict(const Setup& s, const State& before, int c) {
   const bool has_point = before.text.find('.') != std::string::npos;
   if (c == '-') return before.index == 1 ? Verdict::either : Verdict::refuse;
   if (!digit(c) && c != '.') return Verdict::refuse;
-  if (s.numeric == input::whole_number) {
+  if (s.numeric == fieldentry::whole_number) {
     if (c == '.') return Verdict::refuse;
     return has_point ? Verdict::either : Verdict::accept;
   }
@@ -160,7 +161,7 @@ struct Expectation {
 };
 
 Expectation expect(const Setup& s, const State& before, const KeyPress& key) {
-  using namespace console;
+  using namespace fieldentry;
   const int length = static_cast<int>(before.text.size());
   const int i = before.index;
   State after = before;
@@ -201,13 +202,13 @@ Expectation expect(const Setup& s, const State& before, const KeyPress& key) {
   after.index = i + 1;
   const bool fits = i <= s.width && !(before.insert && i <= length && length >= s.width);
   if (!fits) return {Verdict::refuse, after};
-  if (s.numeric == input::any_text) return {Verdict::accept, after};
+  if (s.numeric == fieldentry::any_text) return {Verdict::accept, after};
   return {numeric_verdict(s, before, key.code), after};
 }
 
 // A typed character the numeric rules let through left a number-like text.
 void check_numeric_result(const Setup& s, const State& before, const State& after, int c) {
-  if (s.numeric == input::any_text) return;
+  if (s.numeric == fieldentry::any_text) return;
   if (c == '.') {
     const auto points = [](const std::string& t) { return std::count(t.begin(), t.end(), '.'); };
     FUZZ_CHECK(points(after.text) <= std::max<std::ptrdiff_t>(1, points(before.text)));
@@ -217,10 +218,10 @@ void check_numeric_result(const Setup& s, const State& before, const State& afte
 }
 
 // The field's cells show the text padded with blanks; nothing else is drawn.
-void check_screen(const console::MemoryConsole& console, const Setup& s, const std::string& text,
+void check_screen(const fieldentry::MemoryConsole& console, const Setup& s, const std::string& text,
                   bool whole_screen) {
-  const std::string blank(console::screen_columns, ' ');
-  for (int r = 1; r <= console::screen_rows; ++r) {
+  const std::string blank(static_cast<std::size_t>(console.columns()), ' ');
+  for (int r = 1; r <= console.rows(); ++r) {
     if (r != s.row && !whole_screen) continue;
     std::string expected = blank;
     if (r == s.row) {
@@ -230,7 +231,7 @@ void check_screen(const console::MemoryConsole& console, const Setup& s, const s
   }
 }
 
-void check_field(const console::MemoryConsole& console, const input::FieldEditor& editor,
+void check_field(const fieldentry::MemoryConsole& console, const fieldentry::FieldEditor& editor,
                  const Setup& s) {
   const std::string& text = editor.work_text();
   const int length = static_cast<int>(text.size());
@@ -246,18 +247,29 @@ void check_field(const console::MemoryConsole& console, const input::FieldEditor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
-  const int column = 1 + in.next() % console::screen_columns;
-  const int width = in.next() % (console::screen_columns + 2);
+  const int column = 1 + in.next() % fieldentry::default_columns;
+  const int width = in.next() % (fieldentry::default_columns + 2);
   const int numeric = numeric_mode(in.next());
   const int flags = in.next();
   const bool report_keys = (flags & 1) != 0;
-  const int row = 1 + (flags >> 1) % console::screen_rows;
+  const int row = 1 + (flags >> 1) % fieldentry::default_rows;
   const std::string initial = in.take(static_cast<std::size_t>(in.next() % 100));
 
-  const Setup s{row, column, std::min(width, console::screen_columns + 1 - column), numeric,
-                report_keys};
-  console::MemoryConsole console;
-  input::FieldEditor editor(console, row, column, width, numeric, report_keys, initial);
+  const Setup s{row, column, width, numeric, report_keys};
+  fieldentry::MemoryConsole console;
+  if (width < 1 || column + width - 1 > console.columns()) {
+    // A field off the screen is an error, with nothing drawn.
+    bool thrown = false;
+    try {
+      fieldentry::FieldEditor editor(console, row, column, width, numeric, report_keys, initial);
+    } catch (const fieldentry::FieldOffScreen&) {
+      thrown = true;
+    }
+    FUZZ_CHECK(thrown);
+    check_screen(console, s, "", true);
+    return 0;
+  }
+  fieldentry::FieldEditor editor(console, row, column, width, numeric, report_keys, initial);
 
   std::string fitted = initial.substr(0, static_cast<std::size_t>(s.width));
   for (char& c : fitted) {
@@ -273,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!in.at_end() && !editor.done()) {
     const KeyPress key = next_key(in);
     const State before{editor.work_text(), editor.index(), editor.insert_mode()};
-    const console::CursorState cursor_before = console.cursor();
+    const fieldentry::CursorState cursor_before = console.cursor();
     const std::string row_before = console.screen().row_text(row);
     const int beeps_before = console.beeps();
     const Expectation expected = expect(s, before, key);
@@ -292,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused) {
       FUZZ_CHECK(after.text == before.text && after.index == before.index &&
                  after.insert == before.insert);
-      const console::CursorState& c = console.cursor();
+      const fieldentry::CursorState& c = console.cursor();
       FUZZ_CHECK(c.row == cursor_before.row && c.column == cursor_before.column &&
                  c.visible == cursor_before.visible && c.first_line == cursor_before.first_line &&
                  c.last_line == cursor_before.last_line);
@@ -312,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!key.extended) check_numeric_result(s, before, after, key.code);
     // While editing the cursor shows, as a block in insert mode and a thin
     // bar in overwrite mode once Insert has been used.
-    const console::CursorState& c = console.cursor();
+    const fieldentry::CursorState& c = console.cursor();
     FUZZ_CHECK(c.visible);
     insert_toggled = insert_toggled || after.insert != before.insert;
     if (insert_toggled) {

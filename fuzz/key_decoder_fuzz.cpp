@@ -1,4 +1,4 @@
-// Fuzz target: arbitrary terminal bytes through console::KeyDecoder.
+// Fuzz target: arbitrary terminal bytes through fieldentry::KeyDecoder.
 //
 // Input: byte 0 is the escape delay in ms; the rest is a list of chunks,
 // each a control byte and then up to 16 bytes pushed together. The control
@@ -22,7 +22,7 @@
 
 namespace {
 
-using console::KeyPress;
+using fieldentry::KeyPress;
 
 #define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
 
@@ -36,8 +36,8 @@ constexpr unsigned char esc = 0x1B;
 // As the terminal console builds it: terminfo entries (here those of xterm,
 // the Linux console and rxvt, duplicates included) ahead of the common ones,
 // plus an entry without ESC, which the decoder must ignore.
-const console::KeyTable& key_table() {
-  using namespace console;
+const fieldentry::KeyTable& key_table() {
+  using namespace fieldentry;
   static const KeyTable table = [] {
     KeyTable t = {
         {"\x1bOP", extended(scan::f1)},      {"\x1bOQ", extended(scan::f2)},
@@ -57,7 +57,7 @@ const console::KeyTable& key_table() {
 const std::set<int>& table_scan_codes() {
   static const std::set<int> codes = [] {
     std::set<int> c;
-    for (const console::KeySequence& entry : key_table()) {
+    for (const fieldentry::KeySequence& entry : key_table()) {
       if (entry.key.extended) c.insert(entry.key.code);
     }
     return c;
@@ -161,7 +161,7 @@ class Run {
   void read_all(Next next) {
     while (const std::optional<KeyPress> key = next()) {
       if (key->extended) {
-        FUZZ_CHECK(key->code == console::scan::unknown || table_scan_codes().count(key->code));
+        FUZZ_CHECK(key->code == fieldentry::scan::unknown || table_scan_codes().count(key->code));
       } else {
         FUZZ_CHECK(key->code >= 1 && key->code <= 255);
       }
@@ -175,7 +175,7 @@ class Run {
     if (deadline) FUZZ_CHECK(*deadline == last_push_ + delay_);
   }
 
-  console::KeyDecoder decoder_;
+  fieldentry::KeyDecoder decoder_;
   int delay_;
   Style style_;
   std::int64_t now_ = 1'000'000;
@@ -194,14 +194,14 @@ void check_against_bytes(const std::vector<Chunk>& chunks, const std::vector<Key
       const auto b = static_cast<unsigned char>(c);
       escapes += b == esc;
       high += b >= 0x80;
-      using namespace console;
+      using namespace fieldentry;
       one_per_byte.push_back(b == 0x7F || b == 0x08 ? ordinary(key::backspace)
                              : b == 0x00            ? extended(scan::unknown)
                                                     : ordinary(b));
     }
   }
   // An ordinary Esc or 8-bit key stands for one such byte.
-  const auto ordinary_escapes = std::count(keys.begin(), keys.end(), console::ordinary(esc));
+  const auto ordinary_escapes = std::count(keys.begin(), keys.end(), fieldentry::ordinary(esc));
   const auto ordinary_high = std::count_if(
       keys.begin(), keys.end(), [](const KeyPress& k) { return !k.extended && k.code >= 0x80; });
   FUZZ_CHECK(static_cast<std::size_t>(ordinary_escapes) <= escapes);
@@ -209,7 +209,7 @@ void check_against_bytes(const std::vector<Chunk>& chunks, const std::vector<Key
   if (escapes == 0) {
     // Only sequences starting with ESC are looked up.
     FUZZ_CHECK(std::none_of(keys.begin(), keys.end(), [](const KeyPress& k) {
-      return k.extended && k.code != console::scan::unknown;
+      return k.extended && k.code != fieldentry::scan::unknown;
     }));
     // Plain 7-bit bytes are one key each.
     if (high == 0) FUZZ_CHECK(keys == one_per_byte);

@@ -1,12 +1,13 @@
+#include <fieldentry/terminal_console.h>
+
 #include <cstdio>
 #include <string>
 
-#include "console/terminal_console.h"
 #include "total_form.h"
 
 int main() {
   std::string error;
-  auto terminal = console::TerminalConsole::open(6, 40, error);
+  auto terminal = fieldentry::open_terminal(6, 40, error);
   if (!terminal) {
     std::fprintf(stderr, "total_form: %s\n", error.c_str());
     return 1;

@@ -1,10 +1,10 @@
 // The form on the in-memory console, driven by scripted keys.
 #include "total_form.h"
 
+#include <fieldentry/memory_console.h>
+
 #include <cstdio>
 #include <string>
-
-#include "console/memory_console.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void expect(bool ok, const char* what) {
 
 int main() {
   {
-    console::MemoryConsole c;
+    fieldentry::MemoryConsole c;
     c.type("1200\r-1x5\r");  // the x is refused with a beep
     const std::string total = run_total_form(c);
     expect(total == "    1,185", "1200 + -15 is shown as 1,185");
@@ -29,7 +29,7 @@ int main() {
     expect(c.screen().row_text(5).substr(16, 9) == "    1,185", "the total stands on row 5");
   }
   {
-    console::MemoryConsole c;
+    fieldentry::MemoryConsole c;
     c.type("7\x1b");
     expect(run_total_form(c).empty(), "Esc leaves the form without a total");
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace console {
+namespace fieldentry {
 
 namespace {
 
@@ -314,4 +314,4 @@ void KeyDecoder::discard_consumed() {
   start_ = 0;
 }
 
-}  // namespace console
+}  // namespace fieldentry

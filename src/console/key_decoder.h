@@ -2,6 +2,8 @@
 // reads the terminal, owns the clock and passes the time in.
 #pragma once
 
+#include <fieldentry/console.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-
-namespace console {
+namespace fieldentry {
 
 // A byte sequence the terminal sends and the key it stands for.
 struct KeySequence {
@@ -67,4 +67,4 @@ class KeyDecoder {
   std::int64_t last_byte_ms_ = 0;
 };
 
-}  // namespace console
+}  // namespace fieldentry

@@ -1,29 +1,66 @@
-#include "console/screen_model.h"
+#include <fieldentry/screen_model.h>
 
 #include <algorithm>
+#include <stdexcept>
 
-namespace console {
+namespace fieldentry {
 namespace {
 
-int clamp_row(int row) { return std::clamp(row, 1, screen_rows); }
-int clamp_column(int column) { return std::clamp(column, 1, screen_columns + 1); }
 int clamp_color(int color) { return std::clamp(color, 0, 15); }
 int clamp_scan_line(int line) { return std::clamp(line, 0, 7); }
 
+void check_size(int rows, int columns) {
+  if (rows < 1 || columns < 1) {
+    throw std::invalid_argument("a screen of " + std::to_string(columns) + "x" +
+                                std::to_string(rows) + " (columns x rows) has no cells");
+  }
+}
+
 }  // namespace
 
+ScreenModel::ScreenModel(int rows, int columns)
+    : rows_(rows), columns_(columns), stored_rows_(0), stride_(0) {
+  check_size(rows, columns);
+  grow_storage(rows, columns);
+}
+
+void ScreenModel::grow_storage(int rows, int columns) {
+  const int new_rows = std::max(rows, stored_rows_);
+  const int new_stride = std::max(columns, stride_);
+  if (new_rows == stored_rows_ && new_stride == stride_) return;
+  std::vector<Cell> grown(static_cast<std::size_t>(new_rows * new_stride), blank_);
+  for (int r = 0; r < stored_rows_; ++r) {
+    std::copy_n(cells_.begin() + r * stride_, stride_, grown.begin() + r * new_stride);
+  }
+  cells_ = std::move(grown);
+  stored_rows_ = new_rows;
+  stride_ = new_stride;
+}
+
+void ScreenModel::resize(int rows, int columns) {
+  check_size(rows, columns);
+  grow_storage(rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+  cursor_.row = std::min(cursor_.row, rows_);
+  cursor_.column = std::min(cursor_.column, columns_ + 1);
+}
+
 void ScreenModel::clear() {
-  for (auto& row : cells_) row.fill(Cell{' ', foreground_, background_});
+  blank_ = Cell{' ', foreground_, background_};
+  std::fill(cells_.begin(), cells_.end(), blank_);
   cursor_.row = 1;
   cursor_.column = 1;
 }
 
 void ScreenModel::move_cursor(int row, int column) {
-  cursor_.row = clamp_row(row);
-  cursor_.column = clamp_column(column);
+  cursor_.row = std::clamp(row, 1, rows_);
+  cursor_.column = std::clamp(column, 1, columns_ + 1);
 }
 
-void ScreenModel::move_to_column(int column) { cursor_.column = clamp_column(column); }
+void ScreenModel::move_to_column(int column) {
+  cursor_.column = std::clamp(column, 1, columns_ + 1);
+}
 
 void ScreenModel::set_cursor_shape(int first_line, int last_line) {
   cursor_.first_line = clamp_scan_line(first_line);
@@ -36,29 +73,30 @@ void ScreenModel::set_colors(int foreground, int background) {
 }
 
 int ScreenModel::write_text(std::string_view text) {
-  int room = screen_columns + 1 - cursor_.column;
-  int count = std::min(static_cast<int>(text.size()), room);
-  auto& row = cells_[cursor_.row - 1];
+  const int room = columns_ + 1 - cursor_.column;
+  const int count = std::min(static_cast<int>(std::min<std::size_t>(text.size(), 1U << 30)), room);
   for (int i = 0; i < count; ++i) {
-    row[cursor_.column - 1 + i] = Cell{text[i], foreground_, background_};
+    at(cursor_.row, cursor_.column + i) =
+        Cell{text[static_cast<std::size_t>(i)], foreground_, background_};
   }
   cursor_.column += count;
   return count;
 }
 
 void ScreenModel::end_line() {
-  cursor_.row = clamp_row(cursor_.row + 1);
+  cursor_.row = std::min(cursor_.row + 1, rows_);
   cursor_.column = 1;
 }
 
 const Cell& ScreenModel::cell(int row, int column) const {
-  return cells_[clamp_row(row) - 1][std::clamp(column, 1, screen_columns) - 1];
+  return at(std::clamp(row, 1, rows_), std::clamp(column, 1, columns_));
 }
 
 std::string ScreenModel::row_text(int row) const {
   std::string text;
-  for (const Cell& c : cells_[clamp_row(row) - 1]) text += c.ch;
+  text.reserve(static_cast<std::size_t>(columns_));
+  for (int column = 1; column <= columns_; ++column) text += cell(row, column).ch;
   return text;
 }
 
-}  // namespace console
+}  // namespace fieldentry

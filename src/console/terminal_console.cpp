@@ -2,7 +2,7 @@
 
 #include "console/terminal_session.h"
 
-namespace console {
+namespace fieldentry {
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session)
     : session_(std::move(session)) {}
@@ -17,6 +17,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(int needed_rows, int need
 
 TerminalConsole::~TerminalConsole() = default;
 
+int TerminalConsole::rows() const { return session_->rows(); }
+int TerminalConsole::columns() const { return session_->columns(); }
 void TerminalConsole::clear_screen() { session_->clear_screen(); }
 void TerminalConsole::move_cursor(int row, int column) { session_->move_cursor(row, column); }
 void TerminalConsole::move_to_column(int column) { session_->move_to_column(column); }
@@ -34,4 +36,13 @@ std::optional<KeyPress> TerminalConsole::poll_key() { return session_->poll_key(
 void TerminalConsole::wait_for_key() { session_->wait_for_key(); }
 void TerminalConsole::beep() { session_->beep(); }
 
-}  // namespace console
+std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error) {
+  return TerminalConsole::open(min_rows, min_columns, error);
+}
+
+std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, const TerminalOptions&,
+                                       std::string& error) {
+  return TerminalConsole::open(min_rows, min_columns, error);
+}
+
+}  // namespace fieldentry

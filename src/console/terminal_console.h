@@ -13,13 +13,14 @@
 // SIGHUP, writing nothing more.
 #pragma once
 
+#include <fieldentry/console.h>
+#include <fieldentry/terminal_console.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "console/console.h"
-
-namespace console {
+namespace fieldentry {
 
 class TerminalSession;
 
@@ -36,6 +37,8 @@ class TerminalConsole : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
+  int rows() const override;
+  int columns() const override;
   void clear_screen() override;
   void move_cursor(int row, int column) override;
   void move_to_column(int column) override;
@@ -58,4 +61,4 @@ class TerminalConsole : public Console {
 // when the user set it, 25 otherwise.
 int escape_delay_from_environment();
 
-}  // namespace console
+}  // namespace fieldentry

@@ -34,7 +34,7 @@
 #undef move_standout_mode
 #undef max_colors
 
-namespace console {
+namespace fieldentry {
 namespace {
 
 std::string string_capability(const char* name) {
@@ -156,7 +156,7 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   column_ = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
   // position is no longer certain.
-  if (column_ > 80) row_ = 0;
+  if (column_ > columns_) row_ = 0;
 }
 
 void TerminalOutput::set_shape(int first_line, int last_line) {
@@ -335,8 +335,8 @@ void TerminalOutput::send_motion(int row, int column) {
   emit_motion(cheapest_motion(row, column), row);
   motion_pending_ = false;
   row_ = row;
-  column_ = std::min(column, 80);
-  if (column > 80) row_ = 0;
+  column_ = std::min(column, columns_);
+  if (column > columns_) row_ = 0;
 }
 
 void TerminalOutput::emit_motion(const Motion& motion, int row) {
@@ -387,7 +387,7 @@ TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OnePa
 }
 
 TerminalOutput::Motion TerminalOutput::cheapest_motion(int row, int column) const {
-  const int target_column = std::min(column, 80);
+  const int target_column = std::min(column, columns_);
   const auto address = [&] {
     return Motion{.lead = expanded(caps_.cursor_address, row - 1, target_column - 1)};
   };
@@ -434,4 +434,4 @@ TerminalOutput::Motion TerminalOutput::cheapest_motion(int row, int column) cons
   return best;
 }
 
-}  // namespace console
+}  // namespace fieldentry

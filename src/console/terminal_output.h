@@ -17,15 +17,15 @@
 // bytes (a write too long to be shown at once is still wrapped in civis).
 #pragma once
 
+#include <fieldentry/screen_model.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "console/screen_model.h"
-
-namespace console {
+namespace fieldentry {
 
 // The terminfo strings and numbers the output uses; empty when the terminal
 // lacks one. Padding ($<...>) is already removed.
@@ -121,6 +121,9 @@ class TerminalOutput {
   // room for the next key, until sent() says they are out.
   std::string_view finish_write();
   void sent() { out_.clear(); }
+  // The terminal's width: writing past its last column leaves the cursor
+  // where it cannot be relied on.
+  void set_columns(int columns) { columns_ = columns; }
   // The terminal's state is no longer known (it was suspended, resized or
   // written to by someone else): the next output re-sends everything.
   void forget_state();
@@ -167,6 +170,7 @@ class TerminalOutput {
 
   const TerminalCapabilities& caps_;
   const ScreenModel* screen_;
+  int columns_ = default_columns;
   std::string out_;
   // Where the next output goes, and where the terminal's cursor is (row 0:
   // unknown, as after writing the last column).
@@ -189,4 +193,4 @@ class TerminalOutput {
   mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
 };
 
-}  // namespace console
+}  // namespace fieldentry

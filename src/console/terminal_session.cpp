@@ -15,12 +15,15 @@
 
 #include "console/terminal_console.h"
 
-namespace console {
+namespace fieldentry {
 namespace {
 
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
 constexpr int default_escape_delay_ms = 25;
+// Rows the handlers have a prepared cursor move for; the cursor is left
+// lower down than this only on terminals taller than this.
+constexpr int emergency_rows = 512;
 
 // What a signal handler needs to put the terminal back, prepared in advance:
 // handlers may only write bytes and set terminal modes.
@@ -32,8 +35,9 @@ struct EmergencyRestore {
   char reset_shape[64] = {};
   std::size_t reset_shape_length = 0;
   // The bytes that put the cursor on column 1 of row r (index r).
-  char leave_at[screen_rows + 2][48] = {};
-  std::size_t leave_at_length[screen_rows + 2] = {};
+  char leave_at[emergency_rows + 2][48] = {};
+  std::size_t leave_at_length[emergency_rows + 2] = {};
+  volatile std::sig_atomic_t prepared_rows = 0;
   volatile std::sig_atomic_t prompt_row = 1;
   volatile std::sig_atomic_t shape_changed = 0;
   volatile std::sig_atomic_t gone = 0;
@@ -69,7 +73,8 @@ void restore_terminal_from_handler() {
     if (emergency.shape_changed != 0) {
       write_all(emergency.reset_shape, emergency.reset_shape_length);
     }
-    const int row = std::clamp(static_cast<int>(emergency.prompt_row), 1, screen_rows + 1);
+    const int row = std::clamp(static_cast<int>(emergency.prompt_row), 1,
+                               static_cast<int>(emergency.prepared_rows));
     write_all(emergency.leave_at[row], emergency.leave_at_length[row]);
   }
   ::tcsetattr(input_fd, TCSANOW, &emergency.saved_modes);
@@ -265,8 +270,11 @@ TerminalSession::TerminalSession(TerminalCapabilities caps, int rows, int column
     : caps_(std::move(caps)),
       output_(caps_, &model_),
       decoder_(key_table(), escape_delay_ms),
+      model_(rows, columns),
       terminal_rows_(rows),
-      terminal_columns_(columns) {}
+      terminal_columns_(columns) {
+  output_.set_columns(columns);
+}
 
 void TerminalSession::start() {
   session_open = true;
@@ -281,7 +289,8 @@ void TerminalSession::start() {
   copy_bytes(prepared.take(), emergency.reset, sizeof emergency.reset, emergency.reset_length);
   copy_bytes(prepared.shape_reset(), emergency.reset_shape, sizeof emergency.reset_shape,
              emergency.reset_shape_length);
-  for (int row = 1; row <= screen_rows + 1; ++row) {
+  emergency.prepared_rows = std::min(terminal_rows_, emergency_rows) + 1;
+  for (int row = 1; row <= emergency.prepared_rows; ++row) {
     prepared.leave_at_row(row, terminal_rows_);
     copy_bytes(prepared.take(), emergency.leave_at[row], sizeof emergency.leave_at[row],
                emergency.leave_at_length[row]);
@@ -310,7 +319,7 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::clear_screen() {
   model_.clear();
-  output_.clear(model_.foreground(), model_.background(), screen_rows, screen_columns,
+  output_.clear(model_.foreground(), model_.background(), model_.rows(), model_.columns(),
                 terminal_rows_, terminal_columns_);
 }
 
@@ -438,6 +447,8 @@ void TerminalSession::after_signal() {
   if (terminal_size(rows, columns)) {
     terminal_rows_ = rows;
     terminal_columns_ = columns;
+    model_.resize(rows, columns);
+    output_.set_columns(columns);
   }
   repaint();
 }
@@ -447,8 +458,8 @@ void TerminalSession::repaint() {
   output_.keypad(true);
   const Cell& corner = model_.cell(1, 1);
   output_.clear(corner.foreground, corner.background, 0, 0, terminal_rows_, terminal_columns_);
-  const int rows = std::min(screen_rows, terminal_rows_);
-  const int columns = std::min(screen_columns, terminal_columns_);
+  const int rows = std::min(model_.rows(), terminal_rows_);
+  const int columns = std::min(model_.columns(), terminal_columns_);
   for (int row = 1; row <= rows; ++row) {
     const int last = row == terminal_rows_ && columns == terminal_columns_ ? columns - 1 : columns;
     int column = 1;
@@ -481,4 +492,4 @@ void TerminalSession::terminal_gone() {
   std::_Exit(128 + SIGHUP);
 }
 
-}  // namespace console
+}  // namespace fieldentry

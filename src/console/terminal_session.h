@@ -2,17 +2,18 @@
 // decoding and signal handling. Not part of the public interface.
 #pragma once
 
+#include <fieldentry/console.h>
+#include <fieldentry/screen_model.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/screen_model.h"
 #include "console/terminal_output.h"
 
-namespace console {
+namespace fieldentry {
 
 class TerminalSession {
  public:
@@ -31,6 +32,8 @@ class TerminalSession {
   void write_text(std::string_view text);
   void end_line();
   int cursor_column() const { return model_.cursor().column; }
+  int rows() const { return model_.rows(); }
+  int columns() const { return model_.columns(); }
   std::optional<KeyPress> poll_key();
   void wait_for_key();
   void beep();
@@ -57,4 +60,4 @@ class TerminalSession {
   bool input_drained_ = false;
 };
 
-}  // namespace console
+}  // namespace fieldentry

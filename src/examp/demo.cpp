@@ -1,13 +1,14 @@
 #include "examp/demo.h"
 
+#include <fieldentry/field_input.h>
+
 #include <string>
 
 #include "examp/reports.h"
-#include "input/field_input.h"
 
-namespace examp {
+namespace fieldentry::examp {
 
-void run_demo(console::Console& console) {
+void run_demo(fieldentry::Console& console) {
   std::int16_t numeric = 0;
   std::int16_t key_code = 0;
   std::string text;
@@ -22,12 +23,12 @@ void run_demo(console::Console& console) {
     numeric = field.numeric;
     key_code = field.key_code;
     text.clear();
-    input::field_input(console, static_cast<std::int16_t>(field.row),
-                       static_cast<std::int16_t>(field.column), field.width, numeric, key_code,
-                       text);
+    fieldentry::field_input(console, static_cast<std::int16_t>(field.row),
+                            static_cast<std::int16_t>(field.column), field.width, numeric, key_code,
+                            text);
     console.set_colors(normal_foreground, normal_background);
     report_result(console, field, key_code, text);
   }
 }
 
-}  // namespace examp
+}  // namespace fieldentry::examp

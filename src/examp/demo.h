@@ -2,12 +2,12 @@
 // its title, with a report of the outcome on the field's row.
 #pragma once
 
+#include <fieldentry/console.h>
+
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
-
-namespace examp {
+namespace fieldentry::examp {
 
 // How a field's outcome is reported: the text as typed, or its value laid
 // out by a picture.
@@ -34,15 +34,15 @@ inline constexpr DemoField demo_fields[] = {
 };
 
 // Colours: titles and reports in cyan on black, fields in cyan on red.
-inline constexpr int normal_foreground = console::color::cyan;
-inline constexpr int normal_background = console::color::black;
-inline constexpr int field_foreground = console::color::cyan;
-inline constexpr int field_background = console::color::red;
+inline constexpr int normal_foreground = fieldentry::color::cyan;
+inline constexpr int normal_background = fieldentry::color::black;
+inline constexpr int field_foreground = fieldentry::color::cyan;
+inline constexpr int field_background = fieldentry::color::red;
 
 // The screen area the demonstration draws on, cursor included.
 inline constexpr int needed_rows = 11;
 inline constexpr int needed_columns = 60;
 
-void run_demo(console::Console& console);
+void run_demo(fieldentry::Console& console);
 
-}  // namespace examp
+}  // namespace fieldentry::examp

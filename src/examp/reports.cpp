@@ -1,15 +1,15 @@
 #include "examp/reports.h"
 
+#include <fieldentry/numbers.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "examp/numbers.h"
-
-namespace examp {
+namespace fieldentry::examp {
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 
 constexpr std::array<std::pair<int, std::string_view>, 19> messages{{
     {key::enter, "<---- This is what you typed."},
@@ -121,4 +121,4 @@ void report_result(Console& console, const DemoField& field, std::int16_t key_co
   }
 }
 
-}  // namespace examp
+}  // namespace fieldentry::examp

@@ -4,13 +4,13 @@
 // whose motions differ (hpa or not, cub/cuf or single steps only, eight
 // colours or none), check the choice of the shortest motion and the state
 // the output keeps about the terminal.
+#include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 
-#include "console/screen_model.h"
 #include "console/terminal_output.h"
 #include "e2e/pty_terminal.h"
 #include "support/terminfo_entries.h"
@@ -18,12 +18,12 @@
 namespace e2e {
 namespace {
 
-using console::ScreenModel;
-using console::TerminalCapabilities;
-using console::TerminalOutput;
+using fieldentry::ScreenModel;
+using fieldentry::TerminalCapabilities;
+using fieldentry::TerminalOutput;
 
-constexpr int rows = console::screen_rows;
-constexpr int columns = console::screen_columns;
+constexpr int rows = fieldentry::default_rows;
+constexpr int columns = fieldentry::default_columns;
 
 // The console operations as the terminal console performs them: the model
 // first, then the bytes that make the terminal follow it.
@@ -92,7 +92,7 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
   const PtyTerminal& terminal = console.terminal();
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      const console::Cell& want = model.cell(row, column);
+      const fieldentry::Cell& want = model.cell(row, column);
       const Cell shown = terminal.cell(row, column);
       const std::string where = " at " + std::to_string(row) + "," + std::to_string(column);
       if (shown.text != std::string(1, want.ch)) {
@@ -100,8 +100,8 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
       }
       if (colors == Colors::none) continue;
       const bool blank = want.ch == ' ';
-      int foreground = console::pc_to_ansi(want.foreground);
-      int background = console::pc_to_ansi(want.background);
+      int foreground = fieldentry::pc_to_ansi(want.foreground);
+      int background = fieldentry::pc_to_ansi(want.background);
       if (colors == Colors::eight_and_bold) {
         if (!blank && shown.bold != ((want.foreground & 8) != 0)) return "boldness" + where;
         foreground &= 7;
@@ -117,7 +117,7 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
       }
     }
   }
-  const console::CursorState& want = model.cursor();
+  const fieldentry::CursorState& want = model.cursor();
   const Cursor shown = terminal.cursor();
   // Just past the last column the terminal holds the cursor on column 80.
   const int column = std::min(want.column, columns);
@@ -159,9 +159,9 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
       // Bright ones among them: 8 and up.
       constexpr int yellow = 14;
       constexpr int light_blue = 9;
-      constexpr int palette[] = {console::color::light_gray, console::color::cyan,
-                                 console::color::red,        yellow,
-                                 console::color::black,      light_blue};
+      constexpr int palette[] = {fieldentry::color::light_gray, fieldentry::color::cyan,
+                                 fieldentry::color::red,        yellow,
+                                 fieldentry::color::black,      light_blue};
       console.set_colors(palette[pick(0, 5)], palette[pick(0, 4)]);
       break;
     }

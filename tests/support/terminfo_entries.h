@@ -9,14 +9,14 @@
 
 namespace test_support {
 
-inline const console::TerminalCapabilities& capabilities_of(const std::string& terminal) {
-  static std::map<std::string, console::TerminalCapabilities> loaded;
+inline const fieldentry::TerminalCapabilities& capabilities_of(const std::string& terminal) {
+  static std::map<std::string, fieldentry::TerminalCapabilities> loaded;
   auto found = loaded.find(terminal);
   if (found == loaded.end()) {
-    if (!console::terminfo::setup_named(terminal.c_str())) {
+    if (!fieldentry::terminfo::setup_named(terminal.c_str())) {
       throw std::runtime_error("no terminfo entry for " + terminal);
     }
-    found = loaded.emplace(terminal, console::load_capabilities()).first;
+    found = loaded.emplace(terminal, fieldentry::load_capabilities()).first;
   }
   return found->second;
 }

@@ -1,14 +1,13 @@
 #include "examp/demo.h"
 
+#include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/memory_console.h"
-
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 
 std::string text_at(const MemoryConsole& c, int row, int column, std::size_t length) {
   return c.screen().row_text(row).substr(static_cast<std::size_t>(column - 1), length);
@@ -24,7 +23,7 @@ void expect_colors(const MemoryConsole& c, int row, int first, int last, int for
 
 TEST(Demo, FirstFieldWaitsUnderItsTitleInCyanOnRed) {
   MemoryConsole console;
-  EXPECT_THROW(examp::run_demo(console), KeyScriptExhausted);
+  EXPECT_THROW(fieldentry::examp::run_demo(console), KeyScriptExhausted);
   EXPECT_EQ(text_at(console, 1, 1, 44), "    Alphanumeric - Function keys not parsed ");
   expect_colors(console, 1, 5, 43, color::cyan, color::black);
   expect_colors(console, 2, 5, 14, color::cyan, color::red);
@@ -38,7 +37,7 @@ TEST(Demo, FirstFieldWaitsUnderItsTitleInCyanOnRed) {
 TEST(Demo, RunsTheThreeFieldsInTurnAndReportsEach) {
   MemoryConsole console;
   console.type("abc\r1234\r1234.5\r");
-  examp::run_demo(console);
+  fieldentry::examp::run_demo(console);
 
   EXPECT_EQ(console.keys_left(), 0);
   EXPECT_EQ(console.beeps(), 0);
@@ -73,7 +72,7 @@ TEST(Demo, EachFieldStartsEmptyInOverwriteModeWhateverCameBefore) {
   console.type("a\r12");
   console.press(extended(scan::left));
   console.type("3\r");
-  EXPECT_THROW(examp::run_demo(console), KeyScriptExhausted);
+  EXPECT_THROW(fieldentry::examp::run_demo(console), KeyScriptExhausted);
   EXPECT_EQ(text_at(console, 6, 11, 7), "     13");
   EXPECT_EQ(text_at(console, 10, 5, 10), "          ") << "field 3 starts empty";
   EXPECT_EQ(console.cursor().first_line, 7) << "with the bar the last field left";
@@ -88,7 +87,7 @@ TEST(Demo, OnlyTheSecondFieldEndsOnFunctionAndNavigationKeys) {
   console.press(extended(scan::f5));
   console.press(ordinary(key::tab));
   console.press(ordinary(key::escape));
-  examp::run_demo(console);
+  fieldentry::examp::run_demo(console);
   EXPECT_EQ(console.beeps(), 4);
   EXPECT_EQ(text_at(console, 6, 20, 24), "You hit the Page Up key.");
   EXPECT_EQ(text_at(console, 10, 20, 23), "You hit the ESCape key.");

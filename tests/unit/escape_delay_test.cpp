@@ -22,7 +22,7 @@ TEST(EscapeDelay, HonoursAValidEscdelayAndOtherwiseWaits25Ms) {
     } else {
       ::setenv("ESCDELAY", c.value, 1);
     }
-    EXPECT_EQ(console::escape_delay_from_environment(), c.delay_ms)
+    EXPECT_EQ(fieldentry::escape_delay_from_environment(), c.delay_ms)
         << (c.value == nullptr ? "(unset)" : c.value);
   }
   ::unsetenv("ESCDELAY");

@@ -1,10 +1,10 @@
 // A field on the in-memory console, driven one key at a time.
 #pragma once
 
-#include <string>
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
 
-#include "console/memory_console.h"
-#include "input/field_input.h"
+#include <string>
 
 namespace test {
 
@@ -12,8 +12,8 @@ inline constexpr int field_row = 2;
 inline constexpr int field_column = 5;
 
 struct FieldHarness {
-  console::MemoryConsole console;
-  input::FieldEditor editor;
+  fieldentry::MemoryConsole console;
+  fieldentry::FieldEditor editor;
   int width;
 
   FieldHarness(int width_, int numeric, const std::string& text, bool report_keys = false,
@@ -23,15 +23,15 @@ struct FieldHarness {
         width(width_) {}
 
   // As the key loop does it: a refused key's beep sounds before the next key.
-  void press(console::KeyPress key) {
+  void press(fieldentry::KeyPress key) {
     editor.handle_key(key);
     editor.sound_pending_beep();
   }
   void type(std::string_view text) {
-    for (unsigned char c : text) press(console::ordinary(c));
+    for (unsigned char c : text) press(fieldentry::ordinary(c));
   }
   void right(int times) {
-    for (int i = 0; i < times; ++i) press(console::extended(console::scan::right));
+    for (int i = 0; i < times; ++i) press(fieldentry::extended(fieldentry::scan::right));
   }
   int column() const { return console.cursor_column(); }
   int beeps() const { return console.beeps(); }
@@ -42,9 +42,9 @@ struct FieldHarness {
   }
 
  private:
-  static console::MemoryConsole colored() {
-    console::MemoryConsole c;
-    c.set_colors(console::color::cyan, console::color::red);
+  static fieldentry::MemoryConsole colored() {
+    fieldentry::MemoryConsole c;
+    c.set_colors(fieldentry::color::cyan, fieldentry::color::red);
     return c;
   }
 };

@@ -1,15 +1,14 @@
-#include "input/field_input.h"
-
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "console/memory_console.h"
 #include "field_harness.h"
 
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 using test::field_column;
 using test::field_row;
 using test::FieldHarness;
@@ -18,7 +17,7 @@ TEST(FieldStart, PaintsTextThenBlanksInCurrentColorsAndShowsCursorOnFirstCell) {
   MemoryConsole console;
   console.set_colors(color::cyan, color::red);
   console.set_cursor_shape(0, 7);
-  input::FieldEditor editor(console, field_row, field_column, 10, 0, false, "abc");
+  fieldentry::FieldEditor editor(console, field_row, field_column, 10, 0, false, "abc");
 
   EXPECT_EQ(console.screen().row_text(field_row).substr(0, 15), "    abc        ");
   for (int column = field_column; column < field_column + 10; ++column) {
@@ -145,7 +144,7 @@ TEST(FieldInput, EnterOnAnUntouchedFieldReturnsTheTextAndCode13) {
   FieldRun run;
   run.text = "hello";
   run.console.press(ordinary(key::enter));
-  input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
+  fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
   EXPECT_EQ(run.text, "hello");
   EXPECT_EQ(run.key_code, key::enter);
 }
@@ -157,7 +156,7 @@ TEST(FieldInput, ReturnsTheEditedTextWithTheCursorHiddenAsAThinBar) {
     run.console.type("ab");
     if (end_in_insert_mode) run.console.press(extended(scan::insert));
     run.console.press(ordinary(key::escape));
-    input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
+    fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
     EXPECT_EQ(run.text, "ab");
     EXPECT_EQ(run.key_code, key::escape);
     EXPECT_FALSE(run.console.cursor().visible);
@@ -171,7 +170,7 @@ TEST(FieldInput, TheCallersTextIsReplacedOnlyOnReturn) {
   FieldRun run;
   run.text = "old";
   run.console.type("new");
-  EXPECT_THROW(input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text),
+  EXPECT_THROW(fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text),
                KeyScriptExhausted);
   EXPECT_EQ(run.text, "old");
 }
@@ -180,9 +179,9 @@ TEST(FieldInput, KeyCodeComesBackNonZeroSoReusingItAsksForReportedKeys) {
   FieldRun run;
   run.console.press(ordinary(key::enter));
   run.console.press(extended(scan::f3));
-  input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
+  fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
   ASSERT_NE(run.key_code, 0);
-  input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
+  fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
   EXPECT_EQ(run.key_code, scan::f3);
   EXPECT_EQ(run.console.beeps(), 0);
 }
@@ -190,7 +189,7 @@ TEST(FieldInput, KeyCodeComesBackNonZeroSoReusingItAsksForReportedKeys) {
 TEST(FieldInput, ARefusedKeyBeepsBeforeTheNextKeyIsAwaited) {
   FieldRun run;
   run.console.press(extended(scan::left));
-  EXPECT_THROW(input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text),
+  EXPECT_THROW(fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text),
                KeyScriptExhausted);
   EXPECT_EQ(run.console.beeps(), 1);
 }
@@ -200,18 +199,62 @@ TEST(FieldInput, TextOutsideTheContractIsFittedToTheField) {
   run.text = std::string("abcdefghijklmnop");
   run.text[1] = '\x1b';
   run.console.press(ordinary(key::enter));
-  input::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
+  fieldentry::field_input(run.console, 2, 5, 10, 0, run.key_code, run.text);
   EXPECT_EQ(run.text, "a cdefghij");
   EXPECT_EQ(run.console.screen().row_text(2).substr(4, 11), "a cdefghij ");
 }
 
-TEST(FieldInput, AFieldRunningPastColumn80IsCutAtTheScreenEdge) {
-  FieldRun run;
-  run.console.type("0123456789xyz");
-  run.console.press(ordinary(key::enter));
-  input::field_input(run.console, 2, 75, 10, 0, run.key_code, run.text);
-  EXPECT_EQ(run.text, "012345");
-  EXPECT_EQ(run.console.beeps(), 7);
+// A field that cannot be drawn where it was asked for is an error from every
+// entry point, before anything is drawn or any argument changed.
+TEST(FieldInput, AFieldOffTheScreenIsAnErrorNamingItsValues) {
+  struct Case {
+    int row, column, width;
+    const char* message;
+  };
+  const Case cases[] = {
+      {2, 75, 10, "a field at row 2, column 75, width 10 does not fit the 80x25 screen"},
+      {26, 5, 10, "a field at row 26, column 5, width 10"},
+      {0, 5, 10, "at row 0,"},
+      {2, 0, 10, "column 0,"},
+      {2, 81, 1, "column 81,"},
+      {2, 5, 0, "width 0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FieldRun run;
+    run.console.type("ab\r");
+    run.key_code = -1;
+    run.text = "kept";
+    try {
+      fieldentry::field_input(run.console, static_cast<std::int16_t>(c.row),
+                              static_cast<std::int16_t>(c.column),
+                              static_cast<std::int16_t>(c.width), 0, run.key_code, run.text);
+      ADD_FAILURE() << "no error";
+    } catch (const fieldentry::FieldOffScreen& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(run.key_code, -1);
+    EXPECT_EQ(run.text, "kept");
+    EXPECT_EQ(run.console.keys_left(), 3);
+    EXPECT_EQ(run.console.screen().row_text(2), std::string(80, ' '));
+    EXPECT_THROW(
+        fieldentry::field_input(run.console, {.row = c.row, .column = c.column, .width = c.width}),
+        fieldentry::FieldOffScreen);
+  }
+}
+
+// The last column of any screen size is in reach; one past it is not.
+TEST(FieldInput, AFieldFitsAnywhereOnALargeScreen) {
+  fieldentry::MemoryConsole console(50, 200);
+  console.type("abc\r");
+  const fieldentry::FieldResult result =
+      fieldentry::field_input(console, {.row = 35, .column = 150, .width = 51, .text = "x"});
+  EXPECT_EQ(result.text, "abc");
+  EXPECT_EQ(result.key_code, key::enter);
+  EXPECT_EQ(console.screen().row_text(35).substr(149), "abc" + std::string(48, ' '));
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_THROW(fieldentry::field_input(console, {.row = 35, .column = 150, .width = 52}),
+               fieldentry::FieldOffScreen);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 
 KeyPress random_key(std::mt19937& random) {
   static const std::vector<KeyPress> editing = {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace console {
+namespace fieldentry {
 
 void PrintTo(const KeyPress& key, std::ostream* out) {
   *out << (key.extended ? "extended(" : "ordinary(") << key.code << ")";
@@ -437,9 +437,9 @@ TEST(KeyDecoderTest, NothingBufferedNothingReturned) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace fieldentry
 
-namespace console {
+namespace fieldentry {
 namespace {
 
 // next_complete() never cuts a sequence short, however late it is asked:
@@ -458,4 +458,4 @@ TEST(KeyDecoderTest, NextCompleteLeavesIncompleteSequencesToTime) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace fieldentry

@@ -1,14 +1,13 @@
-#include "examp/numbers.h"
-
+#include <fieldentry/numbers.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 namespace {
 
-using examp::Decimal;
-using examp::format_picture;
-using examp::text_value;
+using fieldentry::Decimal;
+using fieldentry::format_picture;
+using fieldentry::text_value;
 
 TEST(TextValue, ReadsTheNumberAtTheStartOfTheText) {
   struct Case {

@@ -1,5 +1,4 @@
-#include "input/numeric_rules.h"
-
+#include <fieldentry/numeric_rules.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +7,7 @@
 
 namespace {
 
-using input::numeric_key_allowed;
+using fieldentry::numeric_key_allowed;
 
 struct RuleCase {
   std::int16_t numeric;
@@ -103,7 +102,7 @@ TEST(NumericRules, ApplyKeyByKeyInTheField) {
   for (const TypedCase& c : typed_cases) {
     SCOPED_TRACE(c.name);
     test::FieldHarness field(10, c.numeric, c.text);
-    if (c.insert_mode) field.press(console::extended(console::scan::insert));
+    if (c.insert_mode) field.press(fieldentry::extended(fieldentry::scan::insert));
     field.right(c.cursor_index - 1);
     field.type(c.typed);
     EXPECT_EQ(field.text(), c.expected_text);

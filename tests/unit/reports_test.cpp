@@ -1,15 +1,14 @@
 #include "examp/reports.h"
 
+#include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/memory_console.h"
-
 namespace {
 
-using namespace console;
-using examp::demo_fields;
+using namespace fieldentry;
+using fieldentry::examp::demo_fields;
 
 struct ReportCase {
   int field;  // 1-3
@@ -46,7 +45,7 @@ const ReportCase report_cases[] = {
 
 TEST(Reports, WriteExactlyTheCellsOfEachOutcome) {
   for (const ReportCase& c : report_cases) {
-    const examp::DemoField& field = demo_fields[c.field - 1];
+    const fieldentry::examp::DemoField& field = demo_fields[c.field - 1];
     SCOPED_TRACE(testing::Message()
                  << "field " << c.field << ", key " << c.key_code << ", \"" << c.text << '"');
     MemoryConsole console;
@@ -55,7 +54,7 @@ TEST(Reports, WriteExactlyTheCellsOfEachOutcome) {
     console.write_text(std::string(80, '~'));
     console.set_colors(color::cyan, color::black);
 
-    examp::report_result(console, field, c.key_code, c.text);
+    fieldentry::examp::report_result(console, field, c.key_code, c.text);
 
     const std::string row = console.screen().row_text(field.row).substr(0, 60);
     EXPECT_EQ(row, c.row);
@@ -68,7 +67,7 @@ TEST(Reports, WriteExactlyTheCellsOfEachOutcome) {
 
 TEST(Reports, EndOnTheLineBelowTheRow) {
   MemoryConsole console;
-  examp::report_result(console, demo_fields[2], key::enter, "1");
+  fieldentry::examp::report_result(console, demo_fields[2], key::enter, "1");
   EXPECT_EQ(console.cursor().row, demo_fields[2].row + 1);
   EXPECT_EQ(console.cursor().column, 1);
 }
@@ -96,10 +95,10 @@ TEST(Reports, EveryMessageAsWritten) {
       {80, "You hit the Down key."},
   };
   for (const auto& [code, message] : messages) {
-    EXPECT_EQ(examp::message_for(static_cast<std::int16_t>(code)), message) << code;
+    EXPECT_EQ(fieldentry::examp::message_for(static_cast<std::int16_t>(code)), message) << code;
   }
   for (int code : {0, 8, 32, 74, 75, 77, 82, 83}) {
-    EXPECT_EQ(examp::message_for(static_cast<std::int16_t>(code)), "") << code;
+    EXPECT_EQ(fieldentry::examp::message_for(static_cast<std::int16_t>(code)), "") << code;
   }
 }
 

@@ -18,18 +18,18 @@
 //   pcansi: cub1 ESC [ D and cuf1 ESC [ C, but neither cuf nor hpa
 #include "console/terminal_output.h"
 
+#include <fieldentry/console.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "support/terminfo_entries.h"
 
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 
 // The bright half of the PC palette.
 constexpr int dark_gray = 8;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace console;
+using namespace fieldentry;
 using test::field_column;
 using test::field_row;
 using test::FieldHarness;
@@ -125,14 +125,14 @@ TEST(TextEdits, RedrawsHideTheCursorAndSingleEchoesDoNot) {
       {"append", false, 4, ordinary('d'), "<d>"},
       {"overwrite", false, 1, ordinary('x'), "<x>"},
       {"insert", true, 2, ordinary('x'), "[hide]{xbc}[show@7]"},
-      {"delete", false, 2, del, "[hide]{c}{ }[show@6]"},
+      {"delete", false, 2, del, "[hide]{c }[show@6]"},
       {"backspace at the end", false, 4, backspace, "[hide]{ }[show@7]"},
-      {"backspace inside", false, 3, backspace, "[hide]{c}{ }[show@6]"},
+      {"backspace inside", false, 3, backspace, "[hide]{c }[show@6]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingConsole console;
-    input::FieldEditor editor(console, field_row, field_column, 10, 0, false, "abc");
+    fieldentry::FieldEditor editor(console, field_row, field_column, 10, 0, false, "abc");
     if (c.insert_mode) editor.handle_key(insert);
     for (int i = 1; i < c.cursor_index; ++i) editor.handle_key(extended(scan::right));
     console.log.clear();

@@ -1,8 +1,8 @@
-#include "examp/numbers.h"
+#include <fieldentry/numbers.h>
 
 #include <algorithm>
 
-namespace examp {
+namespace fieldentry {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -108,4 +108,4 @@ std::string format_picture(std::string_view picture, const Decimal& value) {
   return result;
 }
 
-}  // namespace examp
+}  // namespace fieldentry

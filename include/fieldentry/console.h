@@ -1,18 +1,19 @@
-// The console: the screen and keyboard operations the field routine and the
-// demonstration are written against. Two implementations exist: a real
-// terminal (terminal_console.h) and an in-memory screen for tests
-// (memory_console.h). Code above this layer never sees ncurses.
+// The console: the screen and keyboard operations the field routine and
+// programs are written against. Two implementations come with the library: a
+// real terminal (terminal_console.h) and an in-memory screen for tests
+// (memory_console.h). Code above this layer never sees a terminal library.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace console {
+namespace fieldentry {
 
-// Screen coordinates are counted from 1 at the top left.
-inline constexpr int screen_rows = 25;
-inline constexpr int screen_columns = 80;
+// Screen coordinates are counted from 1 at the top left. The in-memory
+// console is this size unless told otherwise; a terminal is its own size.
+inline constexpr int default_rows = 25;
+inline constexpr int default_columns = 80;
 
 // Indices of the 16-colour PC text palette.
 namespace color {
@@ -24,8 +25,30 @@ inline constexpr int red = 4;
 inline constexpr int magenta = 5;
 inline constexpr int brown = 6;
 inline constexpr int light_gray = 7;
+inline constexpr int dark_gray = 8;
+inline constexpr int light_blue = 9;
+inline constexpr int light_green = 10;
+inline constexpr int light_cyan = 11;
+inline constexpr int light_red = 12;
+inline constexpr int light_magenta = 13;
+inline constexpr int yellow = 14;
 inline constexpr int white = 15;
 }  // namespace color
+
+// A cursor shape as the first and last scan line it covers in a cell, 0 the
+// top line and 7 the bottom one.
+struct CursorShape {
+  int first_line = 7;
+  int last_line = 7;
+
+  friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+namespace cursor_shape {
+inline constexpr CursorShape bar{7, 7};        // a thin bar on the bottom line (overwrite)
+inline constexpr CursorShape underline{6, 7};  // the PC's usual cursor
+inline constexpr CursorShape block{0, 7};      // the whole cell (insert)
+}  // namespace cursor_shape
 
 // One key press: an ordinary key with its character code (1-255), or an
 // extended key with its PC keyboard scan code. Sequences a terminal sends
@@ -40,6 +63,7 @@ struct KeyPress {
 
 // Character codes of the ordinary keys with a meaning of their own.
 namespace key {
+inline constexpr int ctrl_c = 3;  // only when the terminal is asked to pass it on
 inline constexpr int backspace = 8;
 inline constexpr int tab = 9;
 inline constexpr int enter = 13;
@@ -69,14 +93,23 @@ inline constexpr int down = 80;
 inline constexpr int page_down = 81;
 inline constexpr int insert = 82;
 inline constexpr int del = 83;
+// Not a key: the screen has changed size (rows() and columns() already tell
+// the new one) and has been drawn again from what the console holds. Outside
+// the PC's scan codes, so that no key is mistaken for it.
+inline constexpr int resize = 0x100;
 }  // namespace scan
 
 inline constexpr KeyPress ordinary(int code) { return {false, code}; }
 inline constexpr KeyPress extended(int code) { return {true, code}; }
+inline constexpr KeyPress resize_event = extended(scan::resize);
 
 class Console {
  public:
   virtual ~Console() = default;
+
+  // The screen's size, in rows and columns.
+  virtual int rows() const = 0;
+  virtual int columns() const = 0;
 
   // Every cell blank in the current colours; cursor to row 1, column 1.
   virtual void clear_screen() = 0;
@@ -88,20 +121,26 @@ class Console {
   // Shape as the first and last scan line covered, 0 top to 7 bottom:
   // 0-7 is a block, 7-7 a thin bar on the bottom line.
   virtual void set_cursor_shape(int first_line, int last_line) = 0;
+  void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.first_line, shape.last_line); }
   virtual void set_colors(int foreground, int background) = 0;
   // Each character at the cursor in the current colours; the cursor moves
-  // one column right per character, also while hidden.
+  // one column right per character, also while hidden. What would fall
+  // past the last column is not written.
   virtual void write_text(std::string_view text) = 0;
   // Cursor to column 1 of the next row.
   virtual void end_line() = 0;
   virtual int cursor_column() const = 0;
-  // Returns at once: the oldest waiting key press, or nothing.
+  // Returns at once: the oldest waiting key press, or nothing. When it
+  // returns nothing, everything written so far is on the screen.
   virtual std::optional<KeyPress> poll_key() = 0;
   // Blocks, without using the processor, until poll_key may have something
   // to return. It may return early (a signal, a timer of the key decoder);
-  // callers simply poll again.
+  // callers simply poll again. Everything written is on the screen first.
   virtual void wait_for_key() = 0;
   virtual void beep() = 0;
+  // Puts everything written so far on the screen, for a program that
+  // writes without reading keys.
+  virtual void flush() {}
 };
 
-}  // namespace console
+}  // namespace fieldentry

@@ -1,14 +1,13 @@
-#include "input/numeric_rules.h"
+#include <fieldentry/numeric_rules.h>
 
-namespace input {
+namespace fieldentry {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool numeric_key_allowed(std::int16_t numeric, char c, std::string_view work_text,
-                         bool at_first_cell) {
+bool numeric_key_allowed(int numeric, char c, std::string_view work_text, bool at_first_cell) {
   const bool base = is_digit(c) || c == '.' || (c == '-' && at_first_cell);
   const auto point = work_text.find('.');
   const bool has_point = point != std::string_view::npos;
@@ -20,4 +19,4 @@ bool numeric_key_allowed(std::int16_t numeric, char c, std::string_view work_tex
   return base;
 }
 
-}  // namespace input
+}  // namespace fieldentry

@@ -4,14 +4,15 @@
 // once instead of hanging it.
 #pragma once
 
+#include <fieldentry/console.h>
+#include <fieldentry/screen_model.h>
+
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
-#include "console/console.h"
-#include "console/screen_model.h"
-
-namespace console {
+namespace fieldentry {
 
 class KeyScriptExhausted : public std::runtime_error {
  public:
@@ -20,13 +21,19 @@ class KeyScriptExhausted : public std::runtime_error {
 
 class MemoryConsole : public Console {
  public:
+  // 80 x 25 unless given; std::invalid_argument for a size without cells.
   MemoryConsole() = default;
   explicit MemoryConsole(std::initializer_list<KeyPress> keys) : keys_(keys) {}
+  MemoryConsole(int rows, int columns, std::initializer_list<KeyPress> keys = {})
+      : screen_(rows, columns), keys_(keys) {}
 
+  int rows() const override { return screen_.rows(); }
+  int columns() const override { return screen_.columns(); }
   void clear_screen() override { screen_.clear(); }
   void move_cursor(int row, int column) override { screen_.move_cursor(row, column); }
   void move_to_column(int column) override { screen_.move_to_column(column); }
   void set_cursor_visible(bool visible) override { screen_.set_cursor_visible(visible); }
+  using Console::set_cursor_shape;
   void set_cursor_shape(int first_line, int last_line) override {
     screen_.set_cursor_shape(first_line, last_line);
   }
@@ -42,6 +49,9 @@ class MemoryConsole : public Console {
 
   void press(KeyPress key) { keys_.push_back(key); }
   void type(std::string_view text);
+  // A change of size in the key script: when the script reaches it, the
+  // screen takes the new size and poll_key returns resize_event.
+  void resize(int rows, int columns);
   int keys_left() const { return static_cast<int>(keys_.size()); }
   int beeps() const { return beeps_; }
   const ScreenModel& screen() const { return screen_; }
@@ -50,7 +60,8 @@ class MemoryConsole : public Console {
  private:
   ScreenModel screen_;
   std::deque<KeyPress> keys_;
+  std::deque<std::pair<int, int>> sizes_;  // one for each resize_event in keys_
   int beeps_ = 0;
 };
 
-}  // namespace console
+}  // namespace fieldentry

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace examp {
+namespace fieldentry {
 
 // sign * digits / 10^decimals; digits holds at least one digit.
 struct Decimal {
@@ -30,4 +30,4 @@ Decimal text_value(std::string_view text);
 // is returned whole, wider than the picture.
 std::string format_picture(std::string_view picture, const Decimal& value);
 
-}  // namespace examp
+}  // namespace fieldentry
