@@ -257,4 +257,43 @@ TEST(FieldInput, AFieldFitsAnywhereOnALargeScreen) {
                fieldentry::FieldOffScreen);
 }
 
+// A resize while the field is open: the field draws itself again with the
+// cursor on the same character. While the screen is too small for it, keys
+// that edit or move are refused and the field can still be ended.
+TEST(FieldInput, DrawsItselfAgainAfterAResize) {
+  MemoryConsole console;
+  console.set_colors(color::cyan, color::red);
+  console.press(extended(scan::right));
+  console.press(extended(scan::right));
+  console.resize(15, 80);  // row 20 is gone
+  console.type("x");
+  console.press(extended(scan::left));
+  console.resize(25, 100);
+  console.type("z");
+  console.resize(30, 120);  // growing again leaves the cursor where it is
+  console.type("!");
+  console.press(ordinary(key::enter));
+
+  const FieldResult result =
+      fieldentry::field_input(console, {.row = 20, .column = 60, .width = 15, .text = "abc"});
+  EXPECT_EQ(result.text, "abz!");
+  EXPECT_EQ(result.key_code, key::enter);
+  EXPECT_EQ(console.beeps(), 2) << "x and Left, while the field was off the screen";
+  EXPECT_EQ(console.screen().row_text(20).substr(59, 16), "abz!            ");
+  EXPECT_EQ(console.screen().cell(20, 74).background, color::red);
+  EXPECT_EQ(console.cursor().column, 64);
+}
+
+TEST(FieldInput, EndsWhileOffTheScreen) {
+  MemoryConsole console;
+  console.resize(10, 80);
+  console.press(ordinary(key::tab));
+  console.press(extended(scan::f5));
+  const FieldResult result = fieldentry::field_input(
+      console, {.row = 20, .column = 5, .width = 6, .report_keys = true, .text = "12"});
+  EXPECT_EQ(result.key_code, key::tab);
+  EXPECT_EQ(result.text, "12");
+  EXPECT_EQ(console.keys_left(), 1);
+}
+
 }  // namespace
