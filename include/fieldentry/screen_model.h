@@ -61,12 +61,12 @@ class ScreenModel {
   std::string row_text(int row) const;
 
  private:
-  Cell& at(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * stride_ + column - 1)];
+  std::size_t offset(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(stride_) +
+           static_cast<std::size_t>(column - 1);
   }
-  const Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * stride_ + column - 1)];
-  }
+  Cell& at(int row, int column) { return cells_[offset(row, column)]; }
+  const Cell& at(int row, int column) const { return cells_[offset(row, column)]; }
   void grow_storage(int rows, int columns);
 
   int rows_;
