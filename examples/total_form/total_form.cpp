@@ -22,12 +22,6 @@ bool ask(fieldentry::Console& console, int row, const char* label, std::string& 
   return key_code != fieldentry::key::escape;
 }
 
-long long whole_value(const std::string& text) {
-  const fieldentry::Decimal value = fieldentry::text_value(text);
-  const long long magnitude = std::stoll(value.digits);
-  return value.negative ? -magnitude : magnitude;
-}
-
 }  // namespace
 
 std::string run_total_form(fieldentry::Console& console) {
@@ -37,9 +31,10 @@ std::string run_total_form(fieldentry::Console& console) {
   if (!ask(console, 2, "First box:", first) || !ask(console, 3, "Second box:", second)) {
     return "";
   }
-  const long long total = whole_value(first) + whole_value(second);
-  const fieldentry::Decimal sum{total < 0, std::to_string(total < 0 ? -total : total), 0};
-  const std::string shown = fieldentry::format_picture("#,###,###", sum);
+  // Whole-number fields of six cells: far from the limits of 64 bits.
+  const std::int64_t total =
+      fieldentry::text_value(first).to_scaled(0) + fieldentry::text_value(second).to_scaled(0);
+  const std::string shown = fieldentry::format_picture("#,###,###", fieldentry::Decimal(total));
   console.set_colors(fieldentry::color::light_gray, fieldentry::color::black);
   console.move_cursor(5, label_column);
   console.write_text("Total:");

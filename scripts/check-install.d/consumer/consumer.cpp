@@ -1,0 +1,31 @@
+// Every public header, and a call into each library. Prints "consumer: ok"
+// and exits 0 when each gives the answer it should.
+#include <fieldentry/console.h>
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
+#include <fieldentry/numbers.h>
+#include <fieldentry/numeric_rules.h>
+#include <fieldentry/screen_model.h>
+#include <fieldentry/terminal_console.h>
+
+#include <cstdio>
+#include <string>
+
+int main() {
+  fieldentry::MemoryConsole console;
+  console.type("12.345\r");  // the third decimal is refused
+  fieldentry::FieldOptions amount;
+  amount.numeric = 2;
+  const fieldentry::FieldResult result = fieldentry::field_input(console, amount);
+  const std::string shown =
+      fieldentry::format_picture("#,###.##", fieldentry::text_value(result.text));
+
+  // Standard input is not a terminal here, so the terminal console says why.
+  std::string error;
+  const bool refused = fieldentry::open_terminal(5, 20, error) == nullptr && !error.empty();
+
+  const bool ok = result.key_code == fieldentry::key::enter && console.beeps() == 1 &&
+                  shown == "   12.34" && refused;
+  std::printf("consumer: %s\n", ok ? "ok" : "FAILED");
+  return ok ? 0 : 1;
+}
