@@ -13,10 +13,11 @@ namespace fieldentry {
 // zero has no sign; the scale is kept (1.50 has scale 2).
 class Decimal {
  public:
-  // Bounds on the significant digits and on the scale, far beyond any field:
+  // Bounds on the significant digits and on the scale, beyond any field a
+  // terminal can show:
   // a value outside them is a mistake, refused before it costs memory.
-  static constexpr int max_digits = 4096;
-  static constexpr int max_scale = 4096;
+  static constexpr int max_digits = 65536;
+  static constexpr int max_scale = 65536;
 
   Decimal() = default;  // 0
   // scaled / 10^scale: Decimal(12345, 2) is 123.45. Throws

@@ -126,11 +126,11 @@ TEST(Decimal, RefusesAMalformedValueSayingWhatIsWrong) {
       {[] { Decimal(false, "1.5", 1); }, "Decimal: digits \"1.5\" hold '.' at 2, not a digit 0-9"},
       {[] { Decimal(false, "5", -1); }, "Decimal: scale -1 is negative"},
       {[] { Decimal(5, -2); }, "Decimal: scale -2 is negative"},
-      {[] { Decimal(5, 4097); }, "Decimal: scale 4097 is above 4096"},
-      {[] { Decimal(false, std::string(4097, '9'), 0); },
-       "Decimal: 4097 significant digits, above 4096"},
-      {[] { text_value("0." + std::string(4097, '0')); },
-       "Decimal: 4097 digits after the point, above 4096"},
+      {[] { Decimal(5, 65537); }, "Decimal: scale 65537 is above 65536"},
+      {[] { Decimal(false, std::string(65537, '9'), 0); },
+       "Decimal: 65537 significant digits, above 65536"},
+      {[] { text_value("0." + std::string(65537, '0')); },
+       "Decimal: 65537 digits after the point, above 65536"},
       {[] { (void)Decimal(1).to_scaled(-1); }, "Decimal: scale -1 is negative"},
   };
   for (const Case& c : cases) {

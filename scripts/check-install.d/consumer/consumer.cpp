@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console.h"
+
+// Ordinary application names beside the library's.
+int input = 0;
+int examp = 0;
+
 int main() {
   fieldentry::MemoryConsole console;
   console.type("12.345\r");  // the third decimal is refused
@@ -24,7 +30,9 @@ int main() {
   std::string error;
   const bool refused = fieldentry::open_terminal(5, 20, error) == nullptr && !error.empty();
 
-  const bool ok = result.key_code == fieldentry::key::enter && console.beeps() == 1 &&
+  input = application_console_lines();
+  examp = input;
+  const bool ok = examp == 3 && result.key_code == fieldentry::key::enter && console.beeps() == 1 &&
                   shown == "   12.34" && refused;
   std::printf("consumer: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
