@@ -246,10 +246,11 @@ void install_handler(int signal_number) {
 
 void take_over(int signal_number) {
   ::sigaction(signal_number, nullptr, &state.previous[signal_number]);
-  // An ignored signal stays ignored; a crash cannot be, so it is handled.
+  // An ignored signal stays ignored; a crash cannot be, and a resize is the
+  // console's own business, so those are handled.
   const bool ignored = (state.previous[signal_number].sa_flags & SA_SIGINFO) == 0 &&
                        state.previous[signal_number].sa_handler == SIG_IGN;
-  if (ignored && !is_crash(signal_number)) return;
+  if (ignored && !is_crash(signal_number) && signal_number != SIGWINCH) return;
   install_handler(signal_number);
   state.installed[signal_number] = true;
 }

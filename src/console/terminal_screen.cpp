@@ -122,7 +122,10 @@ std::string TerminalScreen::reset_bytes() const {
 std::string TerminalScreen::shape_reset_bytes() const { return output_.shape_reset(); }
 
 std::string TerminalScreen::leave_at_row_bytes(int row) const {
+  // Sent after the reset bytes, which leave the cursor shown.
   TerminalOutput fresh(caps_);
+  fresh.reset_modes();
+  fresh.take();
   fresh.leave_at_row(row, model_.rows());
   return fresh.take();
 }
