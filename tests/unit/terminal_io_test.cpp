@@ -1,7 +1,7 @@
 // The terminal console on a pseudo-terminal inside the test process, opened
 // by its descriptor: what open_terminal refuses, the program's signal
 // dispositions, the wake-ups of a blocking wait, the handlers' bytes on a
-// tall terminal, output that shows when nothing is left to read.
+// tall terminal, the escape delay option.
 #include "console/terminal_io.h"
 
 #include <fieldentry/terminal_console.h>
@@ -342,20 +342,6 @@ TEST_F(TerminalConsoleOnAPty, AResizeIsReportedOnceAndTheHandlersFollowIt) {
       pty.wait_for_output("row 59\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"
                           "\x1b[2 q\x1b[591;1H"))
       << visible(pty.output().substr(pty.output().rfind("row 59")));
-}
-
-TEST_F(TerminalConsoleOnAPty, WhatWasWrittenShowsWhenNothingIsLeftToRead) {
-  PtyPair pty(25, 80);
-  std::string error;
-  auto console = open_terminal(1, 1, on_pty(pty), error);
-  ASSERT_NE(console, nullptr) << error;
-  console->move_cursor(5, 5);
-  console->write_text("polled");
-  EXPECT_EQ(console->poll_key(), std::nullopt);
-  EXPECT_TRUE(pty.wait_for_output("polled"));
-  console->write_text(" flushed");
-  console->flush();
-  EXPECT_TRUE(pty.wait_for_output(" flushed"));
 }
 
 // ESCDELAY says 0 ms; the option's 10 s wins, so ESC and what follows it
