@@ -29,7 +29,7 @@ void ScreenModel::grow_storage(int rows, int columns) {
   const int new_stride = std::max(columns, stride_);
   if (new_rows == stored_rows_ && new_stride == stride_) return;
   std::vector<Cell> grown(static_cast<std::size_t>(new_rows * new_stride), blank_);
-  for (int r = 0; r < stored_rows_; ++r) {
+  for (std::ptrdiff_t r = 0; r < stored_rows_; ++r) {
     std::copy_n(cells_.begin() + r * stride_, stride_, grown.begin() + r * new_stride);
   }
   cells_ = std::move(grown);
