@@ -10,6 +10,7 @@
 //   probe sigint_handler  the program's own SIGINT handler around a field
 //   probe dev_tty         the console on /dev/tty, whatever the standard streams are
 //   probe ctrl_c_key      Ctrl-C as a key
+#include <fcntl.h>
 #include <fieldentry/field_input.h>
 #include <fieldentry/terminal_console.h>
 #include <termios.h>
@@ -127,12 +128,21 @@ int sigint_handler() {
   return 0;
 }
 
+int open_descriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 256; ++fd) count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return count;
+}
+
 int dev_tty() {
+  const int before = open_descriptors();
   TerminalOptions options;
   options.device = TerminalOptions::Device::controlling_terminal;
   auto console = open_or_explain(1, 1, options);
   if (!console) return 1;
-  return run_field(std::move(console), {.row = 2, .column = 10, .width = 10});
+  const int status = run_field(std::move(console), {.row = 2, .column = 10, .width = 10});
+  std::printf("descriptors %s\n", open_descriptors() == before ? "as before" : "left open");
+  return status;
 }
 
 int ctrl_c_key() {

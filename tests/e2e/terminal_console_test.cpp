@@ -169,7 +169,7 @@ TEST(TerminalConsole, TheControllingTerminalServesWithStandardStreamsRedirected)
   std::ifstream file(result);
   std::stringstream written;
   written << file.rdbuf();
-  EXPECT_EQ(written.str(), "text=hi key=13 size=80x25\n");
+  EXPECT_EQ(written.str(), "text=hi key=13 size=80x25\ndescriptors as before\n");
   EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
   std::filesystem::remove(result);
 }
