@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/terminfo.h"
 
 namespace {
 

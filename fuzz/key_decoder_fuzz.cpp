@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/terminfo.h"
 
 namespace {
 

@@ -5,23 +5,31 @@
 // The console is as large as the terminal and follows it when it is resized:
 // rows() and columns() change, the screen is drawn again from what the
 // console holds (cells outside a smaller terminal are kept and show again
-// when it grows), and poll_key returns resize_event once.
+// when it grows), and poll_key returns resize_event once. A resize, or the
+// return from Ctrl-Z, is acted on at once, even while wait_for_key blocks.
 //
 // One console per terminal, and one terminal console per process at a time:
 // the terminal's modes and the signal handlers are the process's. Make every
-// call on the console from one thread; the library's signal handlers touch
-// only the terminal, whichever thread the signal lands on.
+// call on the console from the thread that opened it; the library's signal
+// handlers touch only the terminal, whichever thread the signal lands on
+// (one that lands elsewhere is passed on to that thread as SIGWINCH).
 //
 // The terminal is put back as it was (modes, keypad, attributes, cursor
 // visibility and shape) when the console is destroyed, and also when the
-// program gets Ctrl-C, SIGTERM, SIGQUIT or SIGHUP, or crashes (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT); then the disposition the program had for
-// that signal before open_terminal acts: its own handler runs, or without one
-// the default action ends the program. The cursor is left on the line below
-// the last row written. When the console is closed the program's handlers
-// are back. Ctrl-Z suspends the program with the terminal restored and
-// draws the screen again on return. When the terminal goes away (end of
-// input, hang-up) the program gets SIGHUP, and the console writes nothing more.
+// program gets Ctrl-C, SIGTERM, SIGQUIT, SIGHUP or Ctrl-Z, or crashes
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); then the disposition the
+// program had for that signal before open_terminal acts: its own handler
+// runs (with its own mask and flags), or without one the default action ends
+// (or, for Ctrl-Z, suspends) the program. A signal the program ignored stays
+// ignored, and the terminal stays as the console set it. If the program's
+// handler returns and the program goes on, the console takes the terminal
+// back and draws the screen again, as on the return from Ctrl-Z. The cursor
+// is left on the line below the last row written. When the console is closed
+// the program's handlers are back (a handler the program set meanwhile is
+// left in place). While the console is open, its SIGWINCH handler stands in
+// for the program's. When the terminal goes away (end of input, hang-up) the
+// program gets SIGHUP, and the console writes nothing more; if the program
+// goes on after it, it ends with the status SIGHUP gives.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -43,15 +51,16 @@ struct TerminalOptions {
   // Ctrl-C arrives as the ordinary key key::ctrl_c instead of a signal (a
   // field refuses it with a beep).
   bool ctrl_c_as_key = false;
-  // Milliseconds a lone Esc waits for the rest of a key sequence; below 0,
-  // ESCDELAY when the user set it, 25 otherwise.
+  // Milliseconds a lone Esc waits for the rest of a key sequence, at most
+  // 10000; below 0, ESCDELAY when the user set it, 25 otherwise.
   int escape_delay_ms = -1;
 };
 
 // Opens the terminal. On failure returns null and a one-line reason in
-// `error` (no terminal, a TERM terminfo does not know, a terminal smaller
-// than min_rows x min_columns, a terminal console already open in this
-// process); the terminal is then left untouched.
+// `error` (no terminal, descriptors that are not one terminal, no /dev/tty,
+// a TERM terminfo does not know, a terminal smaller than min_rows x
+// min_columns, a terminal console already open in this process, an escape
+// delay past its limit); the terminal is then left untouched.
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error);
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
                                        const TerminalOptions& options, std::string& error);

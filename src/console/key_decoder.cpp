@@ -182,57 +182,6 @@ std::optional<Unit> decode_unit(std::string_view bytes, bool timed_out, const Ke
 
 }  // namespace
 
-KeyTable common_key_sequences() {
-  const KeyPress up = extended(scan::up);
-  const KeyPress down = extended(scan::down);
-  const KeyPress right = extended(scan::right);
-  const KeyPress left = extended(scan::left);
-  const KeyPress home = extended(scan::home);
-  const KeyPress end = extended(scan::end);
-  return {
-      {"\x1b[A", up},
-      {"\x1b[B", down},
-      {"\x1b[C", right},
-      {"\x1b[D", left},
-      {"\x1bOA", up},
-      {"\x1bOB", down},
-      {"\x1bOC", right},
-      {"\x1bOD", left},
-      {"\x1b[H", home},
-      {"\x1b[F", end},
-      {"\x1bOH", home},
-      {"\x1bOF", end},
-      {"\x1b[1~", home},
-      {"\x1b[7~", home},
-      {"\x1b[4~", end},
-      {"\x1b[8~", end},
-      {"\x1b[2~", extended(scan::insert)},
-      {"\x1b[3~", extended(scan::del)},
-      {"\x1b[5~", extended(scan::page_up)},
-      {"\x1b[6~", extended(scan::page_down)},
-      {"\x1bOP", extended(scan::f1)},
-      {"\x1bOQ", extended(scan::f2)},
-      {"\x1bOR", extended(scan::f3)},
-      {"\x1bOS", extended(scan::f4)},
-      {"\x1b[11~", extended(scan::f1)},
-      {"\x1b[12~", extended(scan::f2)},
-      {"\x1b[13~", extended(scan::f3)},
-      {"\x1b[14~", extended(scan::f4)},
-      {"\x1b[15~", extended(scan::f5)},
-      {"\x1b[17~", extended(scan::f6)},
-      {"\x1b[18~", extended(scan::f7)},
-      {"\x1b[19~", extended(scan::f8)},
-      {"\x1b[20~", extended(scan::f9)},
-      {"\x1b[21~", extended(scan::f10)},
-      {"\x1b[[A", extended(scan::f1)},
-      {"\x1b[[B", extended(scan::f2)},
-      {"\x1b[[C", extended(scan::f3)},
-      {"\x1b[[D", extended(scan::f4)},
-      {"\x1b[[E", extended(scan::f5)},
-      {"\x1bOM", ordinary(key::enter)},
-  };
-}
-
 KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms) : delay_ms_(escape_delay_ms) {
   for (const KeySequence& entry : table) {
     // Only escape sequences are looked up: a lone ESC is the Esc key and any

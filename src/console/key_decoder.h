@@ -20,9 +20,6 @@ struct KeySequence {
 };
 using KeyTable = std::vector<KeySequence>;
 
-// The sequences common terminals send whether or not terminfo lists them.
-KeyTable common_key_sequences();
-
 // Escape sequences are split by their syntax (CSI, SS3, Alt+key) and then
 // looked up in the table, so a sequence nobody listed still comes out as one
 // unknown key instead of a burst of typed characters.

@@ -1,48 +1,202 @@
 #include "console/terminal_console.h"
 
-#include "console/terminal_session.h"
+#include <fieldentry/terminal_console.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <utility>
 
 namespace fieldentry {
+namespace {
 
-TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session)
-    : session_(std::move(session)) {}
+constexpr int default_escape_delay_ms = 25;
+constexpr int longest_escape_delay_ms = 10000;
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open(int needed_rows, int needed_columns,
-                                                       std::string& error) {
-  std::unique_ptr<TerminalSession> session =
-      TerminalSession::open(needed_rows, needed_columns, error);
-  if (!session) return nullptr;
-  return std::unique_ptr<TerminalConsole>(new TerminalConsole(std::move(session)));
+std::int64_t now_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-TerminalConsole::~TerminalConsole() = default;
+// Text from the environment goes into a message: no control bytes.
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  }
+  return shown;
+}
 
-int TerminalConsole::rows() const { return session_->rows(); }
-int TerminalConsole::columns() const { return session_->columns(); }
-void TerminalConsole::clear_screen() { session_->clear_screen(); }
-void TerminalConsole::move_cursor(int row, int column) { session_->move_cursor(row, column); }
-void TerminalConsole::move_to_column(int column) { session_->move_to_column(column); }
-void TerminalConsole::set_cursor_visible(bool visible) { session_->set_cursor_visible(visible); }
-void TerminalConsole::set_cursor_shape(int first_line, int last_line) {
-  session_->set_cursor_shape(first_line, last_line);
+// The kernel's idea of the size, or else terminfo's.
+bool terminal_size(const TerminalIo& io, int& rows, int& columns) {
+  if (io.size(rows, columns)) return true;
+  rows = terminfo::number("lines");
+  columns = terminfo::number("cols");
+  return rows > 0 && columns > 0;
 }
-void TerminalConsole::set_colors(int foreground, int background) {
-  session_->set_colors(foreground, background);
+
+RestoreBytes restore_bytes_of(const TerminalScreen& screen) {
+  RestoreBytes bytes{screen.reset_bytes(), screen.shape_reset_bytes(), {}};
+  const int rows = screen.rows();
+  bytes.leave_at.resize(static_cast<std::size_t>(rows) + 2);
+  for (int row = 1; row <= rows + 1; ++row) {
+    bytes.leave_at[static_cast<std::size_t>(row)] = screen.leave_at_row_bytes(row);
+  }
+  return bytes;
 }
-void TerminalConsole::write_text(std::string_view text) { session_->write_text(text); }
-void TerminalConsole::end_line() { session_->end_line(); }
-int TerminalConsole::cursor_column() const { return session_->cursor_column(); }
-std::optional<KeyPress> TerminalConsole::poll_key() { return session_->poll_key(); }
-void TerminalConsole::wait_for_key() { session_->wait_for_key(); }
-void TerminalConsole::beep() { session_->beep(); }
+
+std::string size_text(int columns, int rows) {
+  return std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+}  // namespace
+
+int escape_delay_from_environment() {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return default_escape_delay_ms;
+  char* end = nullptr;
+  const long delay = std::strtol(value, &end, 10);
+  if (*end != '\0' || delay < 0 || delay > longest_escape_delay_ms) return default_escape_delay_ms;
+  return static_cast<int>(delay);
+}
 
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error) {
-  return TerminalConsole::open(min_rows, min_columns, error);
+  return open_terminal(min_rows, min_columns, TerminalOptions{}, error);
 }
 
-std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, const TerminalOptions&,
-                                       std::string& error) {
-  return TerminalConsole::open(min_rows, min_columns, error);
+// The one place a terminal backend is chosen and checked; nothing on the
+// terminal changes until every check has passed.
+std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
+                                       const TerminalOptions& options, std::string& error) {
+  if (options.escape_delay_ms > longest_escape_delay_ms) {
+    error = "an escape delay of " + std::to_string(options.escape_delay_ms) +
+            " ms is too long (at most " + std::to_string(longest_escape_delay_ms) + ")";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalIo> io = TerminalIo::open(options, error);
+  if (!io) return nullptr;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set: cannot tell what the terminal is";
+    return nullptr;
+  }
+  int status = 0;
+  if (!terminfo::setup(io->output_fd(), status)) {
+    error = status == -1 ? "no terminfo database found"
+                         : "terminal type '" + printable(term) + "' is not known to terminfo";
+    return nullptr;
+  }
+  TerminalCapabilities caps = load_capabilities();
+  if (caps.cursor_address.empty()) {
+    error = "terminal type '" + printable(term) + "' cannot move the cursor";
+    return nullptr;
+  }
+  int rows = 0;
+  int columns = 0;
+  if (!terminal_size(*io, rows, columns)) {
+    error = "cannot tell the size of the terminal";
+    return nullptr;
+  }
+  if (rows < min_rows || columns < min_columns) {
+    error = "the terminal is " + size_text(columns, rows) + "; at least " +
+            size_text(min_columns, min_rows) + " (columns x rows) is needed";
+    return nullptr;
+  }
+  return std::make_unique<TerminalConsole>(std::move(io), std::move(caps), rows, columns, options);
+}
+
+TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps,
+                                 int rows, int columns, const TerminalOptions& options)
+    : io_(std::move(io)),
+      screen_(std::move(caps), rows, columns, *io_),
+      decoder_(terminal_key_table(), options.escape_delay_ms >= 0
+                                         ? options.escape_delay_ms
+                                         : escape_delay_from_environment()) {
+  io_->start(options.ctrl_c_as_key, restore_bytes_of(screen_));
+  screen_.start();
+  if (screen_.shape_changed()) io_->note_shape_changed();
+}
+
+TerminalConsole::~TerminalConsole() {
+  if (!io_->gone()) io_->write(screen_.closing_bytes());
+}
+
+void TerminalConsole::set_cursor_shape(int first_line, int last_line) {
+  screen_.set_cursor_shape(first_line, last_line);
+  if (screen_.shape_changed()) io_->note_shape_changed();
+}
+
+void TerminalConsole::write_text(std::string_view text) {
+  screen_.write_text(text);
+  io_->set_prompt_row(screen_.lowest_written_row() + 1);
+}
+
+std::optional<KeyPress> TerminalConsole::poll_key() {
+  act_on_signals();
+  if (resize_pending_) {
+    resize_pending_ = false;
+    return resize_event;
+  }
+  // Keys already complete need no read. An incomplete sequence is only
+  // judged after reading what has arrived since: a late read must not cut a
+  // sequence whose rest is already waiting.
+  if (auto key = decoder_.next_complete()) return key;
+  // The read that brought the last keys took all there was: asking the
+  // terminal again at once would cost a system call per key for nothing.
+  // Only once, so that a caller that polls without waiting sees every key.
+  if (input_drained_ && decoder_.empty()) {
+    input_drained_ = false;
+  } else {
+    if (io_->input_waiting()) read_input();
+    if (auto key = decoder_.next(now_ms())) return key;
+  }
+  // Nothing to return: what was written goes to the screen now, so that a
+  // program polling in a loop of its own shows its output.
+  screen_.flush();
+  return std::nullopt;
+}
+
+void TerminalConsole::wait_for_key() {
+  if (act_on_signals() || resize_pending_) return;
+  screen_.flush();
+  const auto deadline = decoder_.deadline();
+  if (!deadline) {
+    // Nothing pending: a blocking read waits for the next keys and takes
+    // them in the same call (a signal from now on ends it early).
+    read_input();
+    return;
+  }
+  const auto timeout = std::clamp<std::int64_t>(*deadline - now_ms(), 0, INT_MAX);
+  if (io_->wait_readable(static_cast<int>(timeout))) read_input();
+}
+
+void TerminalConsole::read_input() {
+  char bytes[4096];
+  const std::size_t count = io_->read(bytes, sizeof bytes);
+  if (count == 0) return;
+  decoder_.push(std::string_view(bytes, count), now_ms());
+  input_drained_ = count < sizeof bytes;
+}
+
+// After a resize or a suspension the terminal's screen is not what we drew:
+// draw it again from the model, at the terminal's size.
+bool TerminalConsole::act_on_signals() {
+  if (!io_->take_signal_events().any()) return false;
+  int rows = 0;
+  int columns = 0;
+  if (terminal_size(*io_, rows, columns) &&
+      (rows != screen_.rows() || columns != screen_.columns())) {
+    screen_.resize(rows, columns);
+    io_->prepare_restore(restore_bytes_of(screen_));
+    resize_pending_ = true;
+  } else {
+    screen_.repaint();
+  }
+  return true;
 }
 
 }  // namespace fieldentry

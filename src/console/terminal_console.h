@@ -1,60 +1,62 @@
-// The console on a real terminal, through terminfo: standard input and
-// output must be the terminal. The screen is drawn on the terminal's normal
-// screen (not the alternate one), so what the program wrote stays readable
-// after it ends.
-//
-// The terminal is put back as it was (modes, keypad, attributes, cursor
-// visibility and shape) when the console is destroyed, and also when the
-// program is ended by Ctrl-C, SIGTERM, SIGQUIT or SIGHUP, or crashes (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT); the cursor is then left on the line below
-// the last row written. Ctrl-Z suspends the program
-// with the terminal restored and repaints the screen on return. When the
-// terminal goes away (end of input, hang-up) the program ends as if by
-// SIGHUP, writing nothing more.
+// The console on a real terminal: the screen half (what is drawn, as
+// terminal bytes) and the I/O half (descriptors, modes, signals) joined, with
+// the key decoder between the terminal's bytes and the key presses.
+// open_terminal (terminal_console.h in the public headers) makes one.
 #pragma once
 
 #include <fieldentry/console.h>
-#include <fieldentry/terminal_console.h>
 
-#include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
+#include <string_view>
+
+#include "console/key_decoder.h"
+#include "console/terminal_io.h"
+#include "console/terminal_screen.h"
+#include "console/terminfo.h"
 
 namespace fieldentry {
 
-class TerminalSession;
-
-class TerminalConsole : public Console {
+class TerminalConsole final : public Console {
  public:
-  // Opens the terminal. On failure returns null and a one-line reason in
-  // `error` (no terminal, a TERM terminfo does not know, a terminal smaller
-  // than needed, a terminal console already open in this process); the
-  // terminal is then left untouched.
-  static std::unique_ptr<TerminalConsole> open(int needed_rows, int needed_columns,
-                                               std::string& error);
+  // Takes the terminal over from an opened, checked device of that size.
+  TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps, int rows, int columns,
+                  const TerminalOptions& options);
   // Puts the terminal back as it was.
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  int rows() const override;
-  int columns() const override;
-  void clear_screen() override;
-  void move_cursor(int row, int column) override;
-  void move_to_column(int column) override;
-  void set_cursor_visible(bool visible) override;
+  int rows() const override { return screen_.rows(); }
+  int columns() const override { return screen_.columns(); }
+  void clear_screen() override { screen_.clear(); }
+  void move_cursor(int row, int column) override { screen_.move_cursor(row, column); }
+  void move_to_column(int column) override { screen_.move_to_column(column); }
+  void set_cursor_visible(bool visible) override { screen_.set_cursor_visible(visible); }
+  using Console::set_cursor_shape;
   void set_cursor_shape(int first_line, int last_line) override;
-  void set_colors(int foreground, int background) override;
+  void set_colors(int foreground, int background) override {
+    screen_.set_colors(foreground, background);
+  }
   void write_text(std::string_view text) override;
-  void end_line() override;
-  int cursor_column() const override;
+  void end_line() override { screen_.end_line(); }
+  int cursor_column() const override { return screen_.model().cursor().column; }
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
-  void beep() override;
+  void beep() override { screen_.beep(); }
+  void flush() override { screen_.flush(); }
 
  private:
-  explicit TerminalConsole(std::unique_ptr<TerminalSession> session);
-  std::unique_ptr<TerminalSession> session_;
+  bool act_on_signals();
+  void read_input();
+
+  std::unique_ptr<TerminalIo> io_;
+  TerminalScreen screen_;
+  KeyDecoder decoder_;
+  // The last read took everything the terminal had waiting.
+  bool input_drained_ = false;
+  // The terminal changed size; poll_key says so once.
+  bool resize_pending_ = false;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

@@ -1,130 +1,15 @@
 #include "console/terminal_output.h"
 
-#include <term.h>
-
 #include <algorithm>
-
-// term.h defines the capability names as macros; keep them out of our names.
-#undef columns
-#undef lines
-#undef bell
-#undef clear_screen
-#undef cursor_address
-#undef column_address
-#undef cursor_left
-#undef cursor_right
-#undef parm_left_cursor
-#undef parm_right_cursor
-#undef carriage_return
-#undef cursor_invisible
-#undef cursor_normal
-#undef set_a_foreground
-#undef set_a_background
-#undef set_foreground
-#undef set_background
-#undef exit_attribute_mode
-#undef enter_reverse_mode
-#undef enter_standout_mode
-#undef enter_bold_mode
-#undef orig_pair
-#undef flash_screen
-#undef keypad_xmit
-#undef keypad_local
-#undef back_color_erase
-#undef move_standout_mode
-#undef max_colors
 
 namespace fieldentry {
 namespace {
 
-std::string string_capability(const char* name) {
-  const char* value = tigetstr(name);
-  // terminfo answers (char*)-1 for a name that is not a string capability.
-  if (value == nullptr ||
-      value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    return {};
-  }
-  return strip_padding(value);
-}
-
-bool flag_capability(const char* name) { return tigetflag(name) > 0; }
-
 std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
-  if (capability.empty()) return {};
-  const char* expanded = tiparm(capability.c_str(), p1, p2);
-  return expanded == nullptr ? std::string() : std::string(expanded);
+  return terminfo::expand(capability, p1, p2);
 }
 
 }  // namespace
-
-namespace terminfo {
-
-bool setup(int fd, int& status) { return setupterm(nullptr, fd, &status) == 0; }
-
-bool setup_named(const char* term) {
-  // setupterm replaces the current entry without freeing it.
-  TERMINAL* previous = cur_term;
-  int status = 0;
-  const bool found = setupterm(term, -1, &status) == 0;
-  if (previous != nullptr && previous != cur_term) del_curterm(previous);
-  return found;
-}
-
-int number(const char* name) { return tigetnum(name); }
-
-std::string string(const char* name) { return string_capability(name); }
-
-}  // namespace terminfo
-
-std::string strip_padding(std::string_view capability) {
-  std::string stripped;
-  for (std::size_t i = 0; i < capability.size(); ++i) {
-    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
-      const std::size_t close = capability.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    stripped += capability[i];
-  }
-  return stripped;
-}
-
-TerminalCapabilities load_capabilities() {
-  TerminalCapabilities caps;
-  caps.cursor_address = string_capability("cup");
-  caps.column_address = string_capability("hpa");
-  caps.cursor_left = string_capability("cub1");
-  caps.cursor_right = string_capability("cuf1");
-  caps.parm_left = string_capability("cub");
-  caps.parm_right = string_capability("cuf");
-  caps.carriage_return = string_capability("cr");
-  caps.cursor_invisible = string_capability("civis");
-  caps.cursor_normal = string_capability("cnorm");
-  caps.set_cursor_style = string_capability("Ss");
-  caps.reset_cursor_style = string_capability("Se");
-  caps.set_a_foreground = string_capability("setaf");
-  caps.set_a_background = string_capability("setab");
-  caps.set_foreground = string_capability("setf");
-  caps.set_background = string_capability("setb");
-  caps.exit_attributes = string_capability("sgr0");
-  caps.reverse = string_capability("rev");
-  caps.standout = string_capability("smso");
-  caps.bold = string_capability("bold");
-  caps.original_pair = string_capability("op");
-  caps.clear_screen = string_capability("clear");
-  caps.bell = string_capability("bel");
-  caps.flash = string_capability("flash");
-  caps.keypad_on = string_capability("smkx");
-  caps.keypad_off = string_capability("rmkx");
-  caps.colors = std::max(0, tigetnum("colors"));
-  caps.back_color_erase = flag_capability("bce");
-  caps.move_in_standout = flag_capability("msgr");
-  caps.linux_cursor_shape =
-      caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
-  return caps;
-}
 
 int pc_to_ansi(int pc_color) {
   const int low = pc_color & 7;
@@ -351,14 +236,14 @@ void TerminalOutput::emit_motion(const Motion& motion, int row) {
 
 const std::string& TerminalOutput::expanded(const std::string& capability, int p1, int p2) const {
   // terminfo's expansion is slow next to everything else a key costs, and
-  // a field asks for the same few moves again and again.
-  const auto offset = static_cast<std::uint64_t>(reinterpret_cast<const char*>(&capability) -
-                                                 reinterpret_cast<const char*>(&caps_));
-  const std::uint64_t key = offset << 40 | (static_cast<std::uint64_t>(p1) & 0xFFFFF) << 20 |
-                            (static_cast<std::uint64_t>(p2) & 0xFFFFF);
-  auto found = expansions_.find(key);
-  if (found == expansions_.end()) {
-    found = expansions_.emplace(key, with_parameters(capability, p1, p2)).first;
+  // a field asks for the same few moves again and again. The capability's own
+  // text is the key, so an expansion is found again only for that string.
+  auto& by_values = expansions_[capability];
+  const std::uint64_t values = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p1)) << 32 |
+                               static_cast<std::uint32_t>(p2);
+  auto found = by_values.find(values);
+  if (found == by_values.end()) {
+    found = by_values.emplace(values, with_parameters(capability, p1, p2)).first;
   }
   return found->second;
 }

@@ -25,60 +25,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console/terminfo.h"
+
 namespace fieldentry {
-
-// The terminfo strings and numbers the output uses; empty when the terminal
-// lacks one. Padding ($<...>) is already removed.
-struct TerminalCapabilities {
-  std::string cursor_address;      // cup
-  std::string column_address;      // hpa
-  std::string cursor_left;         // cub1
-  std::string cursor_right;        // cuf1
-  std::string parm_left;           // cub
-  std::string parm_right;          // cuf
-  std::string carriage_return;     // cr
-  std::string cursor_invisible;    // civis
-  std::string cursor_normal;       // cnorm
-  std::string set_cursor_style;    // Ss
-  std::string reset_cursor_style;  // Se
-  std::string set_a_foreground;    // setaf
-  std::string set_a_background;    // setab
-  std::string set_foreground;      // setf
-  std::string set_background;      // setb
-  std::string exit_attributes;     // sgr0
-  std::string reverse;             // rev
-  std::string standout;            // smso
-  std::string bold;                // bold
-  std::string original_pair;       // op
-  std::string clear_screen;        // clear
-  std::string bell;                // bel
-  std::string flash;               // flash
-  std::string keypad_on;           // smkx
-  std::string keypad_off;          // rmkx
-  int colors = 0;
-  bool back_color_erase = false;  // bce
-  bool move_in_standout = false;  // msgr
-  // The Linux console has no Ss but a shape sequence of its own, which its
-  // cnorm resets (it ends in ESC [ ? 0 c).
-  bool linux_cursor_shape = false;
-};
-
-// Thin wrappers over terminfo, so that no other file needs term.h and the
-// macros it defines for every capability name.
-namespace terminfo {
-// Reads the entry for $TERM; status as setupterm reports it (-1: no
-// database, 0: unknown terminal).
-bool setup(int fd, int& status);
-// For tests: the entry of a named terminal.
-bool setup_named(const char* term);
-int number(const char* name);          // -1 when absent
-std::string string(const char* name);  // empty when absent; padding removed
-}  // namespace terminfo
-
-// Reads the capabilities of the terminal terminfo has been set up for.
-TerminalCapabilities load_capabilities();
-
-std::string strip_padding(std::string_view capability);
 
 // The terminal's colour number for a PC palette index. The PC orders the
 // three colour bits blue, green, red from the lowest; ANSI orders them red,
@@ -186,10 +135,11 @@ class TerminalOutput {
   int terminal_foreground_ = -1, terminal_background_ = -1;
   int highlight_ = -1;
   int shape_sent_ = 0;
-  // Parameterised capabilities already expanded, by capability and values.
-  // Moves along a row, which nearly every key makes, have tables of their
-  // own: no hashing and no scattered nodes.
-  mutable std::unordered_map<std::uint64_t, std::string> expansions_;
+  // Parameterised capabilities already expanded, by the capability's text
+  // and then by the values. Moves along a row, which nearly every key makes,
+  // have tables of their own: no hashing and no scattered nodes.
+  mutable std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::string>>
+      expansions_;
   mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/examp_session.h"
 
@@ -17,11 +18,20 @@ namespace {
 std::string blank_row() { return std::string(80, ' '); }
 
 TEST(ExampFaults, CrashSignalsStillLeaveTheTerminalUsable) {
+#ifdef FIELD_SANITIZED
+  // The sanitizer's handlers for these are the program's own, which run
+  // after the terminal is restored and end it with a report and status 1:
+  // without them the default action is what is checked here.
+  const std::vector<std::string> env = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+#else
+  const std::vector<std::string> env;
+#endif
   for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
     SCOPED_TRACE(strsignal(signal_number));
     // No core files from the test.
     ExampSession s({"/bin/sh", "-c", std::string("ulimit -c 0; exec ") + EXAMP_PATH}, 25, 80,
-                   "xterm-256color");
+                   "xterm-256color", env);
     PtyTerminal& t = s.terminal;
     ASSERT_TRUE(s.wait_for_field(1));
     s.type(std::string(xterm::insert) + std::string(xterm::insert) + "ab");

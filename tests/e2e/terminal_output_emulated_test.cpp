@@ -1,9 +1,9 @@
-// The terminal output's bytes, played on a real terminal emulator, must show
+// The terminal screen's bytes, played on a real terminal emulator, must show
 // what the screen model holds: every character, its colours, the cursor's
 // place and visibility. Random runs of console operations, on terminals
 // whose motions differ (hpa or not, cub/cuf or single steps only, eight
-// colours or none), check the choice of the shortest motion and the state
-// the output keeps about the terminal.
+// colours or none) and on screens of more than one size, check the choice
+// of the shortest motion and the state the output keeps about the terminal.
 #include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/terminal_output.h"
+#include "console/terminal_screen.h"
 #include "e2e/pty_terminal.h"
 #include "support/terminfo_entries.h"
 
@@ -20,60 +21,26 @@ namespace {
 
 using fieldentry::ScreenModel;
 using fieldentry::TerminalCapabilities;
-using fieldentry::TerminalOutput;
+using fieldentry::TerminalScreen;
 
-constexpr int rows = fieldentry::default_rows;
-constexpr int columns = fieldentry::default_columns;
-
-// The console operations as the terminal console performs them: the model
-// first, then the bytes that make the terminal follow it.
-class EmulatedConsole {
+// The terminal console's screen part, writing to an emulator instead of a
+// terminal: each flush is one write reaching the screen.
+class EmulatedConsole : private fieldentry::ByteSink {
  public:
-  explicit EmulatedConsole(const TerminalCapabilities& caps)
-      : output_(caps, &model_), terminal_(rows, columns) {
-    model_.clear();
-    output_.clear(model_.foreground(), model_.background(), rows, columns, rows, columns);
+  EmulatedConsole(const TerminalCapabilities& caps, int rows, int columns)
+      : terminal_(rows, columns), screen_(caps, rows, columns, *this) {
+    screen_.clear();
   }
 
-  void write_text(const std::string& text) {
-    const int row = model_.cursor().row;
-    const int column = model_.cursor().column;
-    const int written = model_.write_text(text);
-    if (written == 0) return;
-    output_.move(row, column);
-    output_.put(std::string_view(text).substr(0, static_cast<std::size_t>(written)),
-                model_.foreground(), model_.background());
-  }
-  void move_cursor(int row, int column) {
-    model_.move_cursor(row, column);
-    output_.move(model_.cursor().row, model_.cursor().column);
-  }
-  void move_to_column(int column) {
-    model_.move_to_column(column);
-    output_.move(model_.cursor().row, model_.cursor().column);
-  }
-  void set_colors(int foreground, int background) { model_.set_colors(foreground, background); }
-  void set_visible(bool visible) {
-    model_.set_cursor_visible(visible);
-    output_.set_visible(visible);
-  }
-  // One write reaches the terminal.
-  void flush() {
-    const std::string_view bytes = output_.finish_write();
-    sent_ += bytes;
-    terminal_.show_on_screen(bytes);
-    output_.sent();
-  }
-
-  const ScreenModel& model() const { return model_; }
+  TerminalScreen& screen() { return screen_; }
+  const ScreenModel& model() const { return screen_.model(); }
   const PtyTerminal& terminal() const { return terminal_; }
-  const std::string& sent() const { return sent_; }
 
  private:
-  ScreenModel model_;
-  TerminalOutput output_;
+  void write(std::string_view bytes) override { terminal_.show_on_screen(bytes); }
+
   PtyTerminal terminal_;
-  std::string sent_;
+  TerminalScreen screen_;
 };
 
 using test_support::capabilities_of;
@@ -83,6 +50,8 @@ enum class Colors { palette16, eight_and_bold, none };
 struct EmulatedTerminal {
   const char* name;
   Colors colors;
+  int rows = fieldentry::default_rows;
+  int columns = fieldentry::default_columns;
 };
 
 // "" when the emulator shows the model, otherwise the first difference.
@@ -90,6 +59,8 @@ struct EmulatedTerminal {
 std::string difference(const EmulatedConsole& console, Colors colors, bool can_hide) {
   const ScreenModel& model = console.model();
   const PtyTerminal& terminal = console.terminal();
+  const int rows = model.rows();
+  const int columns = model.columns();
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const fieldentry::Cell& want = model.cell(row, column);
@@ -119,7 +90,7 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
   }
   const fieldentry::CursorState& want = model.cursor();
   const Cursor shown = terminal.cursor();
-  // Just past the last column the terminal holds the cursor on column 80.
+  // Just past the last column the terminal holds the cursor on the last one.
   const int column = std::min(want.column, columns);
   if (shown.row != want.row || shown.column != column) {
     return "cursor at " + std::to_string(shown.row) + "," + std::to_string(shown.column) +
@@ -135,6 +106,9 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
+  TerminalScreen& screen = console.screen();
+  const int rows = screen.rows();
+  const int columns = screen.columns();
   const int near_column = console.model().cursor().column + pick(-9, 9);
   switch (pick(0, 9)) {
     case 0:
@@ -142,18 +116,18 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
     case 2: {
       std::string text(static_cast<std::size_t>(pick(1, 12)), ' ');
       for (char& c : text) c = static_cast<char>(pick(32, 126));
-      console.write_text(text);
+      screen.write_text(text);
       break;
     }
     case 3:
     case 4:
-      console.move_to_column(std::clamp(near_column, 1, columns + 1));
+      screen.move_to_column(std::clamp(near_column, 1, columns + 1));
       break;
     case 5:
-      console.move_to_column(pick(1, columns + 1));
+      screen.move_to_column(pick(1, columns + 1));
       break;
     case 6:
-      console.move_cursor(pick(1, rows), pick(1, columns));
+      screen.move_cursor(pick(1, rows), pick(1, columns));
       break;
     case 7: {
       // Bright ones among them: 8 and up.
@@ -162,14 +136,14 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
       constexpr int palette[] = {fieldentry::color::light_gray, fieldentry::color::cyan,
                                  fieldentry::color::red,        yellow,
                                  fieldentry::color::black,      light_blue};
-      console.set_colors(palette[pick(0, 5)], palette[pick(0, 4)]);
+      screen.set_colors(palette[pick(0, 5)], palette[pick(0, 4)]);
       break;
     }
     case 8:
-      console.set_visible(pick(0, 3) != 0);
+      screen.set_cursor_visible(pick(0, 3) != 0);
       break;
     default:
-      console.flush();
+      screen.flush();
       return true;
   }
   return false;
@@ -182,16 +156,19 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
       {"linux", Colors::eight_and_bold},
       {"pcansi", Colors::eight_and_bold},  // single steps only: no hpa, cub or cuf
       {"vt100", Colors::none},             // no hpa; reverse video for colours
+      {"xterm-256color", Colors::palette16, 50, 200},
+      {"linux", Colors::eight_and_bold, 60, 132},
   };
   constexpr int runs = 15;
   constexpr int operations = 300;
   for (const EmulatedTerminal& terminal : terminals) {
     const TerminalCapabilities& caps = capabilities_of(terminal.name);
     for (int run = 0; run < runs; ++run) {
-      SCOPED_TRACE(testing::Message() << terminal.name << ", run " << run);
+      SCOPED_TRACE(testing::Message() << terminal.name << " " << terminal.columns << "x"
+                                      << terminal.rows << ", run " << run);
       std::mt19937 random(static_cast<unsigned>(run));
-      EmulatedConsole console(caps);
-      console.flush();
+      EmulatedConsole console(caps, terminal.rows, terminal.columns);
+      console.screen().flush();
       for (int i = 0; i < operations; ++i) {
         // Between writes the terminal is behind the model; after one it must agree.
         if (!random_operation(console, random)) continue;

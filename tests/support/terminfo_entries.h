@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/terminal_output.h"
+#include "console/terminfo.h"
 
 namespace test_support {
 

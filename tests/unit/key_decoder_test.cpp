@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/terminfo.h"
+
 namespace fieldentry {
 
 void PrintTo(const KeyPress& key, std::ostream* out) {

@@ -1,0 +1,92 @@
+// The I/O half of the terminal console: the terminal's file descriptors, its
+// modes, the signal handlers and the emergency restore, reading and waiting.
+// It knows nothing of what is drawn: the screen half prepares the bytes a
+// handler writes, and the console glues the two together.
+#pragma once
+
+#include <fieldentry/terminal_console.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal_screen.h"
+
+namespace fieldentry {
+
+// What a signal handler writes to give the terminal back, prepared in
+// advance: a handler may only write bytes and set modes.
+struct RestoreBytes {
+  std::string reset;        // attributes, cursor and keypad back to the terminal's own
+  std::string shape_reset;  // the terminal's own cursor shape
+  // Index r (1 to the terminal's rows + 1): the cursor to column 1 of row r.
+  std::vector<std::string> leave_at;
+};
+
+// What signals have asked of the console since it last looked.
+struct SignalEvents {
+  bool resized = false;  // the terminal may have a new size
+  bool resumed = false;  // back from a suspension or the program's own handler
+  bool any() const { return resized || resumed; }
+};
+
+class TerminalIo final : public ByteSink {
+ public:
+  // Finds the terminal the options name and checks it, changing nothing. On
+  // failure returns null and a one-line reason.
+  static std::unique_ptr<TerminalIo> open(const TerminalOptions& options, std::string& error);
+  // Once started: the terminal's modes and the program's signal handlers
+  // back as they were. A descriptor it opened itself is closed.
+  ~TerminalIo();
+  TerminalIo(const TerminalIo&) = delete;
+  TerminalIo& operator=(const TerminalIo&) = delete;
+
+  int output_fd() const { return output_fd_; }
+  // The terminal's size as the kernel has it; false when it does not know.
+  bool size(int& rows, int& columns) const;
+
+  // Takes the terminal over: the signal handlers, then the console's modes
+  // (keys byte by byte, no echo, output as written).
+  void start(bool ctrl_c_as_key, RestoreBytes restore);
+  // New bytes for the handlers, after a resize; the old ones stay valid for
+  // a handler already reading them.
+  void prepare_restore(RestoreBytes restore);
+  // Where the handlers leave the cursor when they give the terminal back.
+  void set_prompt_row(int row);
+  void note_shape_changed();
+  bool gone() const;
+
+  // Everything written, however many write(2) calls it takes; nothing once
+  // the terminal is gone.
+  void write(std::string_view bytes) override;
+
+  // Takes the events signals left (and ends the wake-up that came with them).
+  SignalEvents take_signal_events();
+  // Input is waiting to be read.
+  bool input_waiting() const;
+  // One read(2). With nothing waiting it blocks until input comes or a
+  // signal the console acts on arrives, whenever it arrives: then it returns
+  // 0. Does not return when the terminal is gone.
+  std::size_t read(char* buffer, std::size_t capacity);
+  // Waits at most timeout_ms (below 0: without limit) for input; returns
+  // early, false, for a signal the console acts on.
+  bool wait_readable(int timeout_ms);
+  // The terminal has gone away: the program gets SIGHUP and, if it goes
+  // on, ends with the status SIGHUP would have given it.
+  [[noreturn]] void terminal_gone();
+
+ private:
+  TerminalIo(int input_fd, int output_fd, bool owns_fd);
+  bool events_waiting() const;
+
+  int input_fd_;
+  int output_fd_;
+  bool owns_fd_;
+  bool started_ = false;
+  // Tables a handler may still be reading; freed once none is.
+  std::vector<std::unique_ptr<const RestoreBytes>> retired_;
+};
+
+}  // namespace fieldentry

@@ -1,0 +1,90 @@
+// The screen half of the terminal console: the screen model, the output
+// encoder and repainting. It turns console operations into terminal bytes
+// and hands each batch to a byte sink, one write per flush, so it can be
+// checked byte for byte without a terminal.
+#pragma once
+
+#include <fieldentry/screen_model.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/terminal_output.h"
+#include "console/terminfo.h"
+
+namespace fieldentry {
+
+// Where the screen's bytes go: the terminal, or a test's buffer.
+class ByteSink {
+ public:
+  virtual void write(std::string_view bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+class TerminalScreen {
+ public:
+  // A screen as large as the terminal; std::invalid_argument for one
+  // without cells.
+  TerminalScreen(TerminalCapabilities caps, int rows, int columns, ByteSink& sink);
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Keypad mode on and the cursor shape the model starts with (the
+  // terminal's own may be a block, which a field shows only in insert mode).
+  void start();
+
+  int rows() const { return model_.rows(); }
+  int columns() const { return model_.columns(); }
+  const ScreenModel& model() const { return model_; }
+
+  void clear();
+  void move_cursor(int row, int column);
+  void move_to_column(int column);
+  void set_cursor_visible(bool visible);
+  void set_cursor_shape(int first_line, int last_line);
+  void set_colors(int foreground, int background);
+  void write_text(std::string_view text);
+  void end_line();
+  void beep();
+
+  // Sends what the operations since the last flush need, in one write; none
+  // when they need nothing.
+  void flush();
+  // The terminal has a new size: the model follows (keeping the cells it
+  // cannot show) and the screen is drawn again.
+  void resize(int rows, int columns);
+  // The terminal no longer shows what was drawn (a suspension, another
+  // program's output): draws all of it again and flushes.
+  void repaint();
+
+  // The lowest row anything was written on; 0 before the first write.
+  int lowest_written_row() const { return lowest_written_row_; }
+  // The cursor shape has been changed from the terminal's own.
+  bool shape_changed() const { return shape_changed_; }
+
+  // Bytes for putting the terminal back, prepared for a signal handler:
+  // attributes, cursor and keypad back to the terminal's own...
+  std::string reset_bytes() const;
+  // ...its own cursor shape...
+  std::string shape_reset_bytes() const;
+  // ...and the cursor on column 1 of `row`, scrolling one line for the row
+  // below the last.
+  std::string leave_at_row_bytes(int row) const;
+  // What closing the console sends: the terminal's own modes, and the cursor
+  // on the line below the last row written.
+  std::string closing_bytes();
+
+ private:
+  TerminalCapabilities caps_;
+  ScreenModel model_;
+  TerminalOutput output_;
+  ByteSink& sink_;
+  int lowest_written_row_ = 0;
+  // Once set, the terminal's own shape must be put back at the end, and a
+  // repaint sends the model's shape again.
+  bool shape_changed_ = false;
+};
+
+}  // namespace fieldentry

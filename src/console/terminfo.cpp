@@ -1,0 +1,213 @@
+#include "console/terminfo.h"
+
+#include <term.h>
+
+#include <algorithm>
+
+// term.h defines the capability names as macros; keep them out of our names.
+#undef columns
+#undef lines
+#undef bell
+#undef clear_screen
+#undef cursor_address
+#undef column_address
+#undef cursor_left
+#undef cursor_right
+#undef parm_left_cursor
+#undef parm_right_cursor
+#undef carriage_return
+#undef cursor_invisible
+#undef cursor_normal
+#undef set_a_foreground
+#undef set_a_background
+#undef set_foreground
+#undef set_background
+#undef exit_attribute_mode
+#undef enter_reverse_mode
+#undef enter_standout_mode
+#undef enter_bold_mode
+#undef orig_pair
+#undef flash_screen
+#undef keypad_xmit
+#undef keypad_local
+#undef back_color_erase
+#undef move_standout_mode
+#undef max_colors
+
+namespace fieldentry {
+namespace {
+
+std::string string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  // terminfo answers (char*)-1 for a name that is not a string capability.
+  if (value == nullptr ||
+      value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return {};
+  }
+  return strip_padding(value);
+}
+
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+
+// setupterm replaces the current entry without freeing it.
+bool set_up(const char* term, int fd, int& status) {
+  TERMINAL* previous = cur_term;
+  const bool found = setupterm(term, fd, &status) == 0;
+  if (previous != nullptr && previous != cur_term) del_curterm(previous);
+  return found;
+}
+
+}  // namespace
+
+namespace terminfo {
+
+bool setup(int fd, int& status) { return set_up(nullptr, fd, status); }
+
+bool setup_named(const char* term) {
+  int status = 0;
+  return set_up(term, -1, status);
+}
+
+int number(const char* name) { return tigetnum(name); }
+
+std::string string(const char* name) { return string_capability(name); }
+
+std::string expand(const std::string& capability, int p1, int p2) {
+  if (capability.empty()) return {};
+  const char* expanded = tiparm(capability.c_str(), p1, p2);
+  return expanded == nullptr ? std::string() : std::string(expanded);
+}
+
+}  // namespace terminfo
+
+std::string strip_padding(std::string_view capability) {
+  std::string stripped;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      const std::size_t close = capability.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    stripped += capability[i];
+  }
+  return stripped;
+}
+
+TerminalCapabilities load_capabilities() {
+  TerminalCapabilities caps;
+  caps.cursor_address = string_capability("cup");
+  caps.column_address = string_capability("hpa");
+  caps.cursor_left = string_capability("cub1");
+  caps.cursor_right = string_capability("cuf1");
+  caps.parm_left = string_capability("cub");
+  caps.parm_right = string_capability("cuf");
+  caps.carriage_return = string_capability("cr");
+  caps.cursor_invisible = string_capability("civis");
+  caps.cursor_normal = string_capability("cnorm");
+  caps.set_cursor_style = string_capability("Ss");
+  caps.reset_cursor_style = string_capability("Se");
+  caps.set_a_foreground = string_capability("setaf");
+  caps.set_a_background = string_capability("setab");
+  caps.set_foreground = string_capability("setf");
+  caps.set_background = string_capability("setb");
+  caps.exit_attributes = string_capability("sgr0");
+  caps.reverse = string_capability("rev");
+  caps.standout = string_capability("smso");
+  caps.bold = string_capability("bold");
+  caps.original_pair = string_capability("op");
+  caps.clear_screen = string_capability("clear");
+  caps.bell = string_capability("bel");
+  caps.flash = string_capability("flash");
+  caps.keypad_on = string_capability("smkx");
+  caps.keypad_off = string_capability("rmkx");
+  caps.colors = std::max(0, tigetnum("colors"));
+  caps.back_color_erase = flag_capability("bce");
+  caps.move_in_standout = flag_capability("msgr");
+  caps.linux_cursor_shape =
+      caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
+  return caps;
+}
+
+KeyTable common_key_sequences() {
+  const KeyPress up = extended(scan::up);
+  const KeyPress down = extended(scan::down);
+  const KeyPress right = extended(scan::right);
+  const KeyPress left = extended(scan::left);
+  const KeyPress home = extended(scan::home);
+  const KeyPress end = extended(scan::end);
+  return {
+      {"\x1b[A", up},
+      {"\x1b[B", down},
+      {"\x1b[C", right},
+      {"\x1b[D", left},
+      {"\x1bOA", up},
+      {"\x1bOB", down},
+      {"\x1bOC", right},
+      {"\x1bOD", left},
+      {"\x1b[H", home},
+      {"\x1b[F", end},
+      {"\x1bOH", home},
+      {"\x1bOF", end},
+      {"\x1b[1~", home},
+      {"\x1b[7~", home},
+      {"\x1b[4~", end},
+      {"\x1b[8~", end},
+      {"\x1b[2~", extended(scan::insert)},
+      {"\x1b[3~", extended(scan::del)},
+      {"\x1b[5~", extended(scan::page_up)},
+      {"\x1b[6~", extended(scan::page_down)},
+      {"\x1bOP", extended(scan::f1)},
+      {"\x1bOQ", extended(scan::f2)},
+      {"\x1bOR", extended(scan::f3)},
+      {"\x1bOS", extended(scan::f4)},
+      {"\x1b[11~", extended(scan::f1)},
+      {"\x1b[12~", extended(scan::f2)},
+      {"\x1b[13~", extended(scan::f3)},
+      {"\x1b[14~", extended(scan::f4)},
+      {"\x1b[15~", extended(scan::f5)},
+      {"\x1b[17~", extended(scan::f6)},
+      {"\x1b[18~", extended(scan::f7)},
+      {"\x1b[19~", extended(scan::f8)},
+      {"\x1b[20~", extended(scan::f9)},
+      {"\x1b[21~", extended(scan::f10)},
+      {"\x1b[[A", extended(scan::f1)},
+      {"\x1b[[B", extended(scan::f2)},
+      {"\x1b[[C", extended(scan::f3)},
+      {"\x1b[[D", extended(scan::f4)},
+      {"\x1b[[E", extended(scan::f5)},
+      {"\x1bOM", ordinary(key::enter)},
+  };
+}
+
+KeyTable terminal_key_table() {
+  struct Named {
+    const char* capability;
+    KeyPress key;
+  };
+  static constexpr Named keys[] = {
+      {"kf1", extended(scan::f1)},       {"kf2", extended(scan::f2)},
+      {"kf3", extended(scan::f3)},       {"kf4", extended(scan::f4)},
+      {"kf5", extended(scan::f5)},       {"kf6", extended(scan::f6)},
+      {"kf7", extended(scan::f7)},       {"kf8", extended(scan::f8)},
+      {"kf9", extended(scan::f9)},       {"kf10", extended(scan::f10)},
+      {"khome", extended(scan::home)},   {"kend", extended(scan::end)},
+      {"kcuu1", extended(scan::up)},     {"kcud1", extended(scan::down)},
+      {"kcub1", extended(scan::left)},   {"kcuf1", extended(scan::right)},
+      {"kpp", extended(scan::page_up)},  {"knp", extended(scan::page_down)},
+      {"kich1", extended(scan::insert)}, {"kdch1", extended(scan::del)},
+      {"kent", ordinary(key::enter)},
+  };
+  KeyTable table;
+  for (const Named& named : keys) {
+    std::string bytes = string_capability(named.capability);
+    // Single bytes (Backspace as ^H, say) are the decoder's own business.
+    if (bytes.size() < 2) continue;
+    table.push_back({std::move(bytes), named.key});
+  }
+  for (KeySequence& common : common_key_sequences()) table.push_back(std::move(common));
+  return table;
+}
+
+}  // namespace fieldentry

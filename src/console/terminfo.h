@@ -1,0 +1,74 @@
+// What the terminal console learns from terminfo: the strings and numbers the
+// output uses and the byte sequences the keys send. The only part of the
+// library that talks to terminfo; everything else sees plain strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/key_decoder.h"
+
+namespace fieldentry {
+
+// The terminfo strings and numbers the output uses; empty when the terminal
+// lacks one. Padding ($<...>) is already removed.
+struct TerminalCapabilities {
+  std::string cursor_address;      // cup
+  std::string column_address;      // hpa
+  std::string cursor_left;         // cub1
+  std::string cursor_right;        // cuf1
+  std::string parm_left;           // cub
+  std::string parm_right;          // cuf
+  std::string carriage_return;     // cr
+  std::string cursor_invisible;    // civis
+  std::string cursor_normal;       // cnorm
+  std::string set_cursor_style;    // Ss
+  std::string reset_cursor_style;  // Se
+  std::string set_a_foreground;    // setaf
+  std::string set_a_background;    // setab
+  std::string set_foreground;      // setf
+  std::string set_background;      // setb
+  std::string exit_attributes;     // sgr0
+  std::string reverse;             // rev
+  std::string standout;            // smso
+  std::string bold;                // bold
+  std::string original_pair;       // op
+  std::string clear_screen;        // clear
+  std::string bell;                // bel
+  std::string flash;               // flash
+  std::string keypad_on;           // smkx
+  std::string keypad_off;          // rmkx
+  int colors = 0;
+  bool back_color_erase = false;  // bce
+  bool move_in_standout = false;  // msgr
+  // The Linux console has no Ss but a shape sequence of its own, which its
+  // cnorm resets (it ends in ESC [ ? 0 c).
+  bool linux_cursor_shape = false;
+};
+
+namespace terminfo {
+// Reads the entry for $TERM; status as setupterm reports it (-1: no
+// database, 0: unknown terminal).
+bool setup(int fd, int& status);
+// For tests: the entry of a named terminal.
+bool setup_named(const char* term);
+int number(const char* name);          // -1 when absent
+std::string string(const char* name);  // empty when absent; padding removed
+// A parameterised string with its values filled in; empty when it is empty
+// or cannot be expanded.
+std::string expand(const std::string& capability, int p1, int p2 = 0);
+}  // namespace terminfo
+
+// Reads the capabilities of the terminal terminfo has been set up for.
+TerminalCapabilities load_capabilities();
+
+std::string strip_padding(std::string_view capability);
+
+// The sequences common terminals send whether or not terminfo lists them.
+KeyTable common_key_sequences();
+
+// The key strings of the terminal terminfo has been set up for, then the
+// common ones: what the key decoder is given.
+KeyTable terminal_key_table();
+
+}  // namespace fieldentry

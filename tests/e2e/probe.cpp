@@ -1,0 +1,175 @@
+// probe: small programs on the library, one per scenario, for the end-to-end
+// tests to run on a pseudo-terminal. Each prints what it got on standard
+// output once the console is closed.
+//
+//   probe wide_field      a field at row 35, column 150 (needs 200x50)
+//   probe resize          a field at row 10, column 30 that lives through resizes
+//   probe off_screen      a field below the last row: the error, then status 1
+//   probe polling         text, then a polling loop of the program's own
+//   probe flush           text put out by flush(), then a wait for a signal
+//   probe sigint_handler  the program's own SIGINT handler around a field
+//   probe dev_tty         the console on /dev/tty, whatever the standard streams are
+//   probe ctrl_c_key      Ctrl-C as a key
+#include <fcntl.h>
+#include <fieldentry/field_input.h>
+#include <fieldentry/terminal_console.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace fieldentry;
+
+std::unique_ptr<Console> open_or_explain(int rows, int columns, const TerminalOptions& options) {
+  std::string error;
+  auto console = open_terminal(rows, columns, options, error);
+  if (!console) std::fprintf(stderr, "probe: %s\n", error.c_str());
+  return console;
+}
+
+KeyPress next_key(Console& console) {
+  std::optional<KeyPress> key;
+  while (!(key = console.poll_key())) console.wait_for_key();
+  return *key;
+}
+
+// A field on a screen: a label before it, the text and ending key after.
+int run_field(std::unique_ptr<Console> console, const FieldOptions& field) {
+  console->set_colors(color::white, color::blue);
+  console->move_cursor(field.row, field.column - 6);
+  console->write_text("name:");
+  console->set_colors(color::black, color::cyan);
+  const FieldResult result = field_input(*console, field);
+  const int rows = console->rows();
+  const int columns = console->columns();
+  console.reset();
+  std::printf("text=%s key=%d size=%dx%d\n", result.text.c_str(), result.key_code, columns, rows);
+  return 0;
+}
+
+int wide_field() {
+  auto console = open_or_explain(50, 200, {});
+  if (!console) return 1;
+  return run_field(std::move(console), {.row = 35, .column = 150, .width = 20});
+}
+
+int resize() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  return run_field(std::move(console), {.row = 10, .column = 30, .width = 20});
+}
+
+int off_screen() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  try {
+    field_input(*console, {.row = console->rows() + 5, .column = 10, .width = 5});
+  } catch (const FieldOffScreen& error) {
+    console.reset();
+    std::fprintf(stderr, "probe: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+int polling() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->move_cursor(5, 5);
+  console->write_text("waiting for a key");
+  std::optional<KeyPress> key;
+  const timespec pause{0, 10'000'000};
+  while (!(key = console->poll_key())) ::nanosleep(&pause, nullptr);
+  console.reset();
+  std::printf("key=%d\n", key->code);
+  return 0;
+}
+
+int flush() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->move_cursor(3, 3);
+  console->write_text("flushed");
+  console->flush();
+  for (;;) ::pause();
+}
+
+volatile std::sig_atomic_t handler_calls = 0;
+volatile std::sig_atomic_t restored_at_first_call = 0;
+
+void on_sigint(int, siginfo_t* info, void*) {
+  if (handler_calls == 0 && info->si_signo == SIGINT) {
+    termios modes{};
+    restored_at_first_call = ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ICANON);
+  }
+  handler_calls = handler_calls + 1;
+}
+
+int sigint_handler() {
+  struct sigaction action {};
+  action.sa_sigaction = on_sigint;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  const FieldResult result = field_input(*console, {.row = 3, .column = 5, .width = 10});
+  console.reset();
+  std::raise(SIGINT);  // the program's handler again, now on its own
+  std::printf("calls=%d restored=%s text=%s\n", static_cast<int>(handler_calls),
+              restored_at_first_call != 0 ? "yes" : "no", result.text.c_str());
+  return 0;
+}
+
+int open_descriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 256; ++fd) count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return count;
+}
+
+int dev_tty() {
+  const int before = open_descriptors();
+  TerminalOptions options;
+  options.device = TerminalOptions::Device::controlling_terminal;
+  auto console = open_or_explain(1, 1, options);
+  if (!console) return 1;
+  const int status = run_field(std::move(console), {.row = 2, .column = 10, .width = 10});
+  std::printf("descriptors %s\n", open_descriptors() == before ? "as before" : "left open");
+  return status;
+}
+
+int ctrl_c_key() {
+  TerminalOptions options;
+  options.ctrl_c_as_key = true;
+  auto console = open_or_explain(1, 1, options);
+  if (!console) return 1;
+  console->move_cursor(2, 2);
+  console->write_text("press a key");
+  const KeyPress key = next_key(*console);
+  console.reset();
+  std::printf("key=%s %d\n", key.extended ? "extended" : "ordinary", key.code);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view scenario = argc > 1 ? argv[1] : "";
+  if (scenario == "wide_field") return wide_field();
+  if (scenario == "resize") return resize();
+  if (scenario == "off_screen") return off_screen();
+  if (scenario == "polling") return polling();
+  if (scenario == "flush") return flush();
+  if (scenario == "sigint_handler") return sigint_handler();
+  if (scenario == "dev_tty") return dev_tty();
+  if (scenario == "ctrl_c_key") return ctrl_c_key();
+  std::fprintf(stderr, "probe: unknown scenario '%s'\n", argv[argc > 1 ? 1 : 0]);
+  return 2;
+}

@@ -1,0 +1,189 @@
+// The terminal console as programs use it, through the probe program on a
+// pseudo-terminal: fields anywhere on large and resized terminals, the
+// off-screen error, output that shows without waiting for a key, the
+// program's own SIGINT handler, /dev/tty and Ctrl-C as a key.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace e2e {
+namespace {
+
+constexpr int ansi_cyan = 6;
+
+// The probe running one scenario on a terminal of that size.
+struct Probe {
+  Probe(const std::string& scenario, int rows = 25, int cols = 80) : terminal(rows, cols) {
+    terminal.start({PROBE_PATH, scenario}, "xterm-256color");
+  }
+  Probe(const std::vector<std::string>& argv, int rows, int cols) : terminal(rows, cols) {
+    terminal.start(argv, "xterm-256color");
+  }
+
+  // Waits until the program waits for a key with the cursor shown there.
+  ::testing::AssertionResult waits_at(int row, int column) {
+    const bool there = terminal.wait_until([&] {
+      const Cursor c = terminal.cursor();
+      return c.visible && c.row == row && c.column == column;
+    });
+    if (!there || !terminal.wait_idle()) {
+      return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
+                                           << terminal.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void type(std::string_view keys) {
+    terminal.send(keys);
+    ASSERT_TRUE(terminal.wait_idle()) << terminal.screen_text();
+  }
+  bool shows(std::string_view text) const {
+    return terminal.screen_text().find(text) != std::string::npos;
+  }
+
+  PtyTerminal terminal;
+};
+
+TEST(TerminalConsole, AFieldAtRow35Column150OnA200x50Terminal) {
+  Probe p("wide_field", 50, 200);
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.waits_at(35, 150));
+  EXPECT_EQ(t.text(35, 144, 5), "name:");
+  p.type("abc");
+  EXPECT_EQ(t.text(35, 150, 20), "abc" + std::string(17, ' '));
+  EXPECT_EQ(t.cell(35, 169).bg, ansi_cyan) << "the field's last cell";
+  EXPECT_NE(t.cell(35, 170).bg, ansi_cyan);
+  EXPECT_EQ(t.cursor().column, 153);
+  EXPECT_EQ(t.bells(), 0);
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_EQ(t.text(36, 1, 27), "text=abc key=13 size=200x50");
+}
+
+// The screen is scribbled over before each resize: what shows afterwards
+// was drawn again by the program, at the new size.
+TEST(TerminalConsole, AFieldIsDrawnAgainWhenTheTerminalGrowsOrShrinks) {
+  Probe p("resize");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.waits_at(10, 30));
+  p.type("ab");
+  struct Step {
+    const char* name;
+    int rows;
+    int cols;
+    const char* typed;
+    std::string text;
+  };
+  const Step steps[] = {{"grown to 120x40", 40, 120, "c", "abc"},
+                        {"shrunk to 60x20", 20, 60, "d", "abcd"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int cursor_column = 30 + static_cast<int>(step.text.size()) - 1;
+    t.show_on_screen("\x1b[H\x1b[2Jscribbled over");
+    t.resize(step.rows, step.cols);
+    ASSERT_TRUE(t.wait_for_text(10, 24, "name:")) << t.screen_text();
+    ASSERT_TRUE(p.waits_at(10, cursor_column));
+    EXPECT_FALSE(p.shows("scribbled"));
+    p.type(step.typed);
+    EXPECT_EQ(t.text(10, 30, 20), step.text + std::string(20 - step.text.size(), ' '));
+    EXPECT_EQ(t.cell(10, 49).bg, ansi_cyan);
+    EXPECT_NE(t.cell(10, 50).bg, ansi_cyan);
+    EXPECT_EQ(t.cursor().column, cursor_column + 1);
+  }
+  EXPECT_EQ(t.bells(), 0);
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_EQ(t.text(11, 1, 27), "text=abcd key=13 size=60x20");
+}
+
+TEST(TerminalConsole, AFieldOffTheScreenIsAnErrorWithTheTerminalAsItWas) {
+  Probe p("off_screen");
+  PtyTerminal& t = p.terminal;
+  EXPECT_EQ(t.wait_exit(), 1);
+  EXPECT_NE(t.output().find("probe: a field at row 30, column 10, width 5 does not fit the "
+                            "80x25 screen (columns x rows)\r\n"),
+            std::string::npos)
+      << t.screen_text();
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_EQ(t.cursor().shape, 1) << "xterm's own block cursor";
+}
+
+TEST(TerminalConsole, TextWrittenBeforeTheProgramsPollingLoopIsOnTheScreen) {
+  Probe p("polling");
+  PtyTerminal& t = p.terminal;
+  // No key has been typed: the program only polls.
+  ASSERT_TRUE(t.wait_for_text(5, 5, "waiting for a key")) << t.screen_text();
+  t.send("q");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_TRUE(p.shows("key=113")) << t.screen_text();
+}
+
+TEST(TerminalConsole, FlushPutsTextOutWithoutReadingKeys) {
+  Probe p("flush");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(t.wait_for_text(3, 3, "flushed")) << t.screen_text();
+  ::kill(t.pid(), SIGTERM);
+  EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+}
+
+// Ctrl-C gives the terminal back, then the program's handler runs; when it
+// returns the field is drawn again and goes on. Once the console is closed
+// the handler is the program's alone.
+TEST(TerminalConsole, TheProgramsSigintHandlerRunsAfterTheTerminalIsRestored) {
+  Probe p("sigint_handler");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.waits_at(3, 5));
+  p.type("ab");
+  t.show_on_screen("\x1b[H\x1b[2J");
+  t.send("\x03");
+  ASSERT_TRUE(t.wait_for_text(3, 5, "ab")) << t.screen_text();
+  ASSERT_TRUE(p.waits_at(3, 7));
+  t.send("c\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_TRUE(p.shows("calls=2 restored=yes text=abc")) << t.screen_text();
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+}
+
+TEST(TerminalConsole, TheControllingTerminalServesWithStandardStreamsRedirected) {
+  const std::filesystem::path result =
+      std::filesystem::temp_directory_path() / ("probe-tty-" + std::to_string(::getpid()));
+  std::filesystem::remove(result);
+  Probe p({"/bin/sh", "-c",
+           std::string("exec ") + PROBE_PATH + " dev_tty </dev/null >" + result.string()},
+          25, 80);
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.waits_at(2, 10));
+  p.type("hi");
+  EXPECT_EQ(t.text(2, 10, 10), "hi        ");
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  std::ifstream file(result);
+  std::stringstream written;
+  written << file.rdbuf();
+  EXPECT_EQ(written.str(), "text=hi key=13 size=80x25\ndescriptors as before\n");
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  std::filesystem::remove(result);
+}
+
+TEST(TerminalConsole, CtrlCArrivesAsAKeyWhenAsked) {
+  Probe p("ctrl_c_key");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(t.wait_for_text(2, 2, "press a key")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  t.send("\x03");
+  ASSERT_EQ(t.wait_exit(), 0) << "no SIGINT";
+  EXPECT_TRUE(p.shows("key=ordinary 3")) << t.screen_text();
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now())) << "Ctrl-C is a signal again";
+}
+
+}  // namespace
+}  // namespace e2e

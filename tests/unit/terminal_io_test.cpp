@@ -1,0 +1,465 @@
+// The terminal console on a pseudo-terminal inside the test process, opened
+// by its descriptor: what open_terminal refuses, the program's signal
+// dispositions, the wake-ups of a blocking wait, the handlers' bytes on a
+// tall terminal, the escape delay option.
+#include "console/terminal_io.h"
+
+#include <fieldentry/terminal_console.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pty_pair.h"
+#include "support/visible_bytes.h"
+
+namespace {
+
+using namespace fieldentry;
+using test_support::PtyPair;
+using test_support::visible;
+
+TerminalOptions on_pty(const PtyPair& pty) {
+  TerminalOptions options;
+  options.device = TerminalOptions::Device::descriptors;
+  options.input_fd = pty.slave();
+  options.output_fd = pty.slave();
+  return options;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool in_console_modes(const PtyPair& pty) {
+  const termios modes = pty.modes();
+  return (modes.c_lflag & (ICANON | ECHO)) == 0 && modes.c_cc[VMIN] == 1;
+}
+
+class TerminalConsoleOnAPty : public testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TERM", "xterm-256color", 1); }
+};
+
+TEST_F(TerminalConsoleOnAPty, RefusesWhatItCannotUseWithOneLineAndTouchesNothing) {
+  PtyPair pty(25, 80);
+  PtyPair other(25, 80);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  struct Case {
+    const char* name;
+    int input_fd;
+    int output_fd;
+    int escape_delay_ms;
+    int min_rows;
+    std::string error;
+  };
+  const int tty = pty.slave();
+  const Case cases[] = {
+      {"a pipe for input", pipe_fds[0], tty, -1, 1,
+       "input_fd " + std::to_string(pipe_fds[0]) + " is not a terminal"},
+      {"a device that is no terminal for output", tty, null_fd, -1, 1,
+       "output_fd " + std::to_string(null_fd) + " is not a terminal"},
+      {"no descriptor given", -1, -1, -1, 1, "input_fd -1 is not a terminal"},
+      {"two terminals", tty, other.slave(), -1, 1, "input and output are not the same terminal"},
+      {"an escape delay past ten seconds", tty, tty, 10001, 1,
+       "an escape delay of 10001 ms is too long (at most 10000)"},
+      {"fewer rows than asked", tty, tty, -1, 30,
+       "the terminal is 80x25; at least 80x30 (columns x rows) is needed"},
+  };
+  const termios before = pty.modes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalOptions options = on_pty(pty);
+    options.input_fd = c.input_fd;
+    options.output_fd = c.output_fd;
+    options.escape_delay_ms = c.escape_delay_ms;
+    std::string error;
+    EXPECT_EQ(open_terminal(c.min_rows, 80, options, error), nullptr);
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  EXPECT_EQ(visible(pty.output()), "");
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  ::close(null_fd);
+}
+
+TEST_F(TerminalConsoleOnAPty, RefusesASecondConsoleWhileOneIsOpen) {
+  PtyPair pty(25, 80);
+  std::string error;
+  auto first = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(open_terminal(1, 1, on_pty(pty), error), nullptr);
+  EXPECT_EQ(error, "the terminal is already open");
+  first.reset();
+  EXPECT_NE(open_terminal(1, 1, on_pty(pty), error), nullptr) << "free again once closed";
+}
+
+// A process without a controlling terminal (a fresh session) cannot open
+// /dev/tty: the reason says so.
+TEST_F(TerminalConsoleOnAPty, WithoutAControllingTerminalSaysSo) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    ::setsid();
+    TerminalOptions options;
+    options.device = TerminalOptions::Device::controlling_terminal;
+    std::string error;
+    const bool opened = open_terminal(1, 1, options, error) != nullptr;
+    const ssize_t written = ::write(report[1], error.data(), error.size());
+    ::_exit(opened || written < 0 ? 1 : 0);
+  }
+  ::close(report[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    error.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(error, "cannot open the controlling terminal /dev/tty: No such device or address");
+}
+
+// ---- the program's own dispositions ----
+
+struct HandlerRecord {
+  int calls = 0;
+  int signal_number = 0;
+  bool terminal_restored = false;
+  bool own_mask_applied = false;  // SIGUSR1, from its sa_mask, blocked
+  bool signal_blocked = false;
+};
+HandlerRecord record;
+int record_fd = -1;
+
+void note_call(int signal_number) {
+  ++record.calls;
+  record.signal_number = signal_number;
+  termios modes{};
+  record.terminal_restored = ::tcgetattr(record_fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  record.own_mask_applied = sigismember(&mask, SIGUSR1) == 1;
+  record.signal_blocked = sigismember(&mask, signal_number) == 1;
+}
+
+void plain_handler(int signal_number) { note_call(signal_number); }
+void info_handler(int signal_number, siginfo_t* info, void*) {
+  note_call(info->si_signo == signal_number ? signal_number : -1);
+}
+
+enum class Disposition { plain, with_info, ignored, default_action };
+
+struct sigaction disposition(Disposition kind) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGUSR1);
+  switch (kind) {
+    case Disposition::plain:
+      action.sa_handler = plain_handler;
+      break;
+    case Disposition::with_info:
+      action.sa_sigaction = info_handler;
+      action.sa_flags = SA_SIGINFO | SA_RESTART;
+      break;
+    case Disposition::ignored:
+      action.sa_handler = SIG_IGN;
+      break;
+    case Disposition::default_action:
+      action.sa_handler = SIG_DFL;
+      break;
+  }
+  return action;
+}
+
+struct sigaction current_action(int signal_number) {
+  struct sigaction action {};
+  ::sigaction(signal_number, nullptr, &action);
+  return action;
+}
+
+bool same_action(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags &&
+         sigismember(&a.sa_mask, SIGUSR1) == sigismember(&b.sa_mask, SIGUSR1);
+}
+
+// Sets a disposition for the test and puts the one before it back after.
+class ProgramDisposition {
+ public:
+  ProgramDisposition(int signal_number, Disposition kind) : signal_number_(signal_number) {
+    const struct sigaction action = disposition(kind);
+    ::sigaction(signal_number, &action, &saved_);
+    set_ = current_action(signal_number);
+  }
+  ~ProgramDisposition() { ::sigaction(signal_number_, &saved_, nullptr); }
+  ProgramDisposition(const ProgramDisposition&) = delete;
+  ProgramDisposition& operator=(const ProgramDisposition&) = delete;
+  const struct sigaction& set() const { return set_; }
+
+ private:
+  int signal_number_;
+  struct sigaction saved_ {};
+  struct sigaction set_ {};
+};
+
+constexpr int console_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGWINCH, SIGSEGV};
+
+TEST_F(TerminalConsoleOnAPty, TheProgramsDispositionsAreBackOnceItCloses) {
+  PtyPair pty(25, 80);
+  for (const Disposition kind : {Disposition::plain, Disposition::with_info, Disposition::ignored,
+                                 Disposition::default_action}) {
+    for (const int signal_number : console_signals) {
+      SCOPED_TRACE(testing::Message()
+                   << strsignal(signal_number) << ", disposition " << static_cast<int>(kind));
+      const ProgramDisposition program(signal_number, kind);
+      std::string error;
+      auto console = open_terminal(1, 1, on_pty(pty), error);
+      ASSERT_NE(console, nullptr) << error;
+      // Ignored stays ignored, but for a crash and a resize.
+      const bool left_alone =
+          kind == Disposition::ignored && signal_number != SIGSEGV && signal_number != SIGWINCH;
+      EXPECT_EQ(same_action(current_action(signal_number), program.set()), left_alone);
+      console.reset();
+      EXPECT_TRUE(same_action(current_action(signal_number), program.set()));
+    }
+  }
+}
+
+TEST_F(TerminalConsoleOnAPty, AHandlerTheProgramSetsWhileOpenIsKeptAtClose) {
+  PtyPair pty(25, 80);
+  const ProgramDisposition before(SIGTERM, Disposition::default_action);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  const struct sigaction replacement = disposition(Disposition::plain);
+  ::sigaction(SIGTERM, &replacement, nullptr);
+  const struct sigaction set = current_action(SIGTERM);
+  console.reset();
+  EXPECT_TRUE(same_action(current_action(SIGTERM), set));
+}
+
+// The handler runs once the terminal is the program's again (its modes,
+// the cursor below the text), with the mask it asked for; when it returns
+// the console takes the terminal back and draws its screen again.
+TEST_F(TerminalConsoleOnAPty, TheProgramsHandlerRunsWithTheTerminalGivenBack) {
+  for (const Disposition kind : {Disposition::plain, Disposition::with_info}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP}) {
+      SCOPED_TRACE(testing::Message()
+                   << strsignal(signal_number) << ", disposition " << static_cast<int>(kind));
+      PtyPair pty(25, 80);
+      record = {};
+      record_fd = pty.slave();
+      const ProgramDisposition program(signal_number, kind);
+      std::string error;
+      auto console = open_terminal(1, 1, on_pty(pty), error);
+      ASSERT_NE(console, nullptr) << error;
+      console->move_cursor(3, 5);
+      console->write_text("abc");
+      console->flush();
+      ASSERT_TRUE(pty.wait_for_output("abc"));
+
+      std::raise(signal_number);
+      EXPECT_EQ(record.calls, 1);
+      EXPECT_EQ(record.signal_number, signal_number);
+      EXPECT_TRUE(record.terminal_restored);
+      EXPECT_TRUE(record.own_mask_applied);
+      EXPECT_TRUE(record.signal_blocked);
+      EXPECT_EQ(pty.modes().c_lflag & (ICANON | ECHO), 0U) << "taken back once it returned";
+      // After a hang-up not a byte goes to what may be no terminal any more.
+      if (signal_number != SIGHUP) {
+        EXPECT_TRUE(pty.wait_for_output(
+            "\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[2 q\x1b[4;1H"))
+            << "given back with the cursor below the text: " << visible(pty.output());
+      }
+
+      const std::size_t before_repaint = pty.output().size();
+      EXPECT_EQ(console->poll_key(), std::nullopt);
+      EXPECT_TRUE(in_console_modes(pty));
+      ASSERT_TRUE(pty.wait_for_output("\x1b[3;1H    abc"));
+      EXPECT_NE(pty.output().find("\x1b[H\x1b[2J", before_repaint), std::string::npos);
+    }
+  }
+}
+
+TEST_F(TerminalConsoleOnAPty, AnIgnoredSignalDoesNothing) {
+  PtyPair pty(25, 80);
+  const ProgramDisposition program(SIGINT, Disposition::ignored);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  console->flush();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?1h"));
+  const std::string before = pty.output();
+  std::raise(SIGINT);
+  EXPECT_EQ(console->poll_key(), std::nullopt);
+  EXPECT_TRUE(in_console_modes(pty));
+  EXPECT_EQ(visible(pty.output()), visible(before));
+}
+
+// ---- sizes, and what the handlers write on a tall terminal ----
+
+TEST_F(TerminalConsoleOnAPty, AResizeIsReportedOnceAndTheHandlersFollowIt) {
+  PtyPair pty(30, 80);
+  record = {};
+  record_fd = pty.slave();
+  const ProgramDisposition program(SIGTERM, Disposition::plain);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  EXPECT_EQ(console->rows(), 30);
+
+  pty.resize(600, 100);
+  std::raise(SIGWINCH);
+  EXPECT_EQ(console->poll_key(), resize_event);
+  EXPECT_EQ(console->rows(), 600);
+  EXPECT_EQ(console->columns(), 100);
+  EXPECT_EQ(console->poll_key(), std::nullopt) << "reported once";
+  std::raise(SIGWINCH);
+  EXPECT_EQ(console->poll_key(), std::nullopt) << "the same size again is no resize";
+
+  console->move_cursor(590, 95);
+  console->write_text("row 590");
+  console->flush();
+  std::raise(SIGTERM);
+  EXPECT_EQ(record.calls, 1);
+  // Cut at column 100; then the handler's bytes leave the cursor below it.
+  EXPECT_TRUE(
+      pty.wait_for_output("row 59\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"
+                          "\x1b[2 q\x1b[591;1H"))
+      << visible(pty.output().substr(pty.output().rfind("row 59")));
+}
+
+// ESCDELAY says 0 ms; the option's 10 s wins, so ESC and what follows it
+// make one key however late the rest comes.
+TEST_F(TerminalConsoleOnAPty, TheEscapeDelayOptionOverridesTheEnvironment) {
+  struct Case {
+    int option;
+    std::optional<KeyPress> after_esc;
+  };
+  const Case cases[] = {{10000, std::nullopt}, {-1, ordinary(key::escape)}};
+  ::setenv("ESCDELAY", "0", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.escape_delay_ms = c.option;
+    std::string error;
+    auto console = open_terminal(1, 1, options, error);
+    ASSERT_NE(console, nullptr) << error;
+    pty.type("\x1b");
+    console->wait_for_key();
+    EXPECT_EQ(console->poll_key(), c.after_esc);
+    if (c.after_esc) continue;
+    pty.type("[A");
+    std::optional<KeyPress> key;
+    while (!(key = console->poll_key())) console->wait_for_key();
+    EXPECT_EQ(key, extended(scan::up));
+  }
+  ::unsetenv("ESCDELAY");
+}
+
+// ---- wake-ups: a signal is acted on whenever it comes ----
+
+// Types a byte after ten seconds unless cancelled first, so that a wait
+// that would never end fails its test instead of hanging it.
+class Watchdog {
+ public:
+  explicit Watchdog(const PtyPair& pty)
+      : thread_([this, &pty] {
+          sigset_t all;
+          sigfillset(&all);
+          pthread_sigmask(SIG_BLOCK, &all, nullptr);
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_.wait_for(lock, std::chrono::seconds(10), [this] { return cancelled_; })) {
+            pty.type("!");
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool cancelled_ = false;
+  std::thread thread_;
+};
+
+struct StartedIo {
+  explicit StartedIo(const PtyPair& pty) {
+    std::string error;
+    io = TerminalIo::open(on_pty(pty), error);
+    if (io) io->start(false, RestoreBytes{});
+  }
+  std::unique_ptr<TerminalIo> io;
+};
+
+// The signal lands after the console last looked and before it reads: the
+// read must not sleep through it.
+TEST_F(TerminalConsoleOnAPty, ASignalJustBeforeTheBlockingReadEndsIt) {
+  PtyPair pty(25, 80);
+  StartedIo started(pty);
+  ASSERT_NE(started.io, nullptr);
+  std::raise(SIGWINCH);
+  char bytes[16];
+  std::size_t count = 0;
+  {
+    const Watchdog watchdog(pty);
+    count = started.io->read(bytes, sizeof bytes);
+  }
+  EXPECT_EQ(count, 0U) << "woken by the signal, not by the watchdog's key";
+  EXPECT_TRUE(started.io->take_signal_events().resized);
+  EXPECT_TRUE(in_console_modes(pty)) << "the wake-up is over";
+  pty.type("k");
+  ASSERT_EQ(started.io->read(bytes, sizeof bytes), 1U);
+  EXPECT_EQ(bytes[0], 'k');
+}
+
+// A signal that lands on another thread reaches the console's thread,
+// whether it is reading or waiting with a time limit.
+TEST_F(TerminalConsoleOnAPty, ASignalOnAnotherThreadEndsTheWait) {
+  for (const bool with_limit : {false, true}) {
+    SCOPED_TRACE(with_limit ? "waiting with a limit" : "reading");
+    PtyPair pty(25, 80);
+    StartedIo started(pty);
+    ASSERT_NE(started.io, nullptr);
+    std::thread other([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pthread_kill(pthread_self(), SIGWINCH);
+    });
+    bool input = false;
+    {
+      const Watchdog watchdog(pty);
+      char bytes[16];
+      input =
+          with_limit ? started.io->wait_readable(60000) : started.io->read(bytes, sizeof bytes) > 0;
+    }
+    other.join();
+    EXPECT_FALSE(input) << "woken by the signal, not by the watchdog's key";
+    EXPECT_TRUE(started.io->take_signal_events().resized);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The terminal console's screen part, byte for byte, with a recording sink
+// in place of the terminal (xterm-256color's strings: cup ESC [ r ; c H,
+// setaf/setab ESC [ 3n m / ESC [ 4n m and ESC [ 9n m / ESC [ 10n m, smkx
+// ESC [ ? 1 h ESC =, rmkx ESC [ ? 1 l ESC >, Ss ESC [ n SP q, Se ESC [ 2 SP q,
+// clear ESC [ H ESC [ 2 J, sgr0 ESC ( B ESC [ m, op ESC [ 39;49 m, cnorm
+// ESC [ ? 12 l ESC [ ? 25 h).
+#include "console/terminal_screen.h"
+
+#include <fieldentry/console.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/terminfo_entries.h"
+#include "support/visible_bytes.h"
+
+namespace {
+
+using namespace fieldentry;
+using test_support::capabilities_of;
+using test_support::visible;
+
+const std::string clear_xterm = "\x1b[H\x1b[2J";
+const std::string reset_xterm = "\x1b(B\x1b[m\x1b[39;49m";
+const std::string cursor_normal_xterm = "\x1b[?12l\x1b[?25h";
+
+class RecordingSink : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::vector<std::string> writes;
+};
+
+// A screen whose first clear has been sent and dropped, so that a case sees
+// only what its own operations send.
+struct Screen {
+  Screen(int rows, int columns, const std::string& terminal = "xterm-256color")
+      : screen(capabilities_of(terminal), rows, columns, sink) {
+    screen.clear();
+    screen.flush();
+    sink.writes.clear();
+  }
+  // What one flush sends.
+  std::string flushed() {
+    screen.flush();
+    std::string all;
+    for (const std::string& write : sink.writes) all += write;
+    sink.writes.clear();
+    return all;
+  }
+
+  RecordingSink sink;
+  TerminalScreen screen;
+};
+
+TEST(TerminalScreen, StartsWithTheKeypadOnAndTheModelsCursorShape) {
+  RecordingSink sink;
+  TerminalScreen screen(capabilities_of("xterm-256color"), 25, 80, sink);
+  screen.start();
+  screen.flush();
+  ASSERT_EQ(sink.writes.size(), 1U);
+  EXPECT_EQ(visible(sink.writes[0]), visible("\x1b[?1h\x1b=\x1b[4 q" + cursor_normal_xterm));
+  EXPECT_TRUE(screen.shape_changed());
+}
+
+TEST(TerminalScreen, EachFlushIsOneWriteAndNothingToSendIsNone) {
+  Screen s(25, 80);
+  s.screen.move_cursor(3, 7);
+  s.screen.write_text("ab");
+  s.screen.set_colors(color::white, color::blue);
+  s.screen.move_to_column(20);
+  s.screen.write_text("cd");
+  s.screen.beep();
+  s.screen.flush();
+  ASSERT_EQ(s.sink.writes.size(), 1U);
+  EXPECT_EQ(visible(s.sink.writes[0]), visible("\x1b[3;7Hab\x1b[11C\x1b[97m\x1b[44mcd\x07"));
+  s.screen.flush();
+  s.screen.move_cursor(3, 22);  // where the cursor already is
+  s.screen.flush();
+  EXPECT_EQ(s.sink.writes.size(), 1U);
+}
+
+// The model is the terminal's size: text lands anywhere on a large screen,
+// and only what fits before the last column's end is written.
+TEST(TerminalScreen, WritesAnywhereOnALargeScreenAndCutsAtTheLastColumn) {
+  struct Case {
+    const char* name;
+    int row;
+    int column;
+    std::string text;
+    std::string expected;
+    int cursor_column;
+  };
+  const Case cases[] = {
+      {"row 35, column 150", 35, 150, "abc", "\x1b[35;150Habc", 153},
+      {"up to the last column", 50, 198, "xyz", "\x1b[50;198Hxyz", 201},
+      {"cut at the last column", 2, 199, "xyz", "\x1b[2;199Hxy", 201},
+      // The terminal's cursor can go no further than the last column.
+      {"nothing fits past it", 3, 201, "xyz", "\x1b[3;200H", 201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s(50, 200);
+    s.screen.move_cursor(c.row, c.column);
+    s.screen.write_text(c.text);
+    EXPECT_EQ(visible(s.flushed()), visible(c.expected));
+    EXPECT_EQ(s.screen.model().cursor().column, c.cursor_column);
+    EXPECT_EQ(s.screen.lowest_written_row(), c.cursor_column > c.column ? c.row : 0);
+  }
+}
+
+TEST(TerminalScreen, RepaintDrawsEveryCellAndTheCursorAgain) {
+  Screen s(4, 10);
+  s.screen.set_colors(color::white, color::blue);
+  s.screen.move_cursor(2, 4);
+  s.screen.write_text("hi");
+  s.screen.set_cursor_shape(cursor_shape::block.first_line, cursor_shape::block.last_line);
+  s.screen.move_cursor(2, 5);
+  s.flushed();
+  s.screen.repaint();
+  ASSERT_EQ(s.sink.writes.size(), 1U) << "a repaint is one write";
+  const std::string blank_row(10, ' ');
+  const std::string expected =
+      "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[37m\x1b[40m" + clear_xterm + blank_row +
+      "\x1b[2;1H   \x1b[97m\x1b[44mhi\x1b[37m\x1b[40m     \x1b[3;1H" + blank_row + "\x1b[4;1H" +
+      std::string(9, ' ') + "\x1b[2 q\x1b[2;5H" + cursor_normal_xterm;
+  EXPECT_EQ(visible(s.sink.writes[0]), visible(expected));
+}
+
+// Cells a smaller terminal cannot show are kept and drawn again once it
+// grows back; the encoder learns the new width.
+TEST(TerminalScreen, ResizeRepaintsAtTheNewSizeAndKeepsUnseenCells) {
+  Screen s(10, 30);
+  s.screen.set_colors(color::white, color::blue);
+  s.screen.move_cursor(8, 25);
+  s.screen.write_text("hello");
+  s.flushed();
+  const std::string hello = "\x1b[8;1H" + std::string(24, ' ') + "\x1b[97m\x1b[44mhello";
+
+  s.screen.resize(6, 20);
+  EXPECT_EQ(s.screen.rows(), 6);
+  EXPECT_EQ(s.screen.columns(), 20);
+  const std::string small = s.flushed();
+  EXPECT_EQ(small.find("hello"), std::string::npos) << visible(small);
+  EXPECT_NE(small.find("\x1b[6;1H" + std::string(19, ' ')), std::string::npos)
+      << "the last row but its last cell: " << visible(small);
+  EXPECT_EQ(small.find("\x1b[7;"), std::string::npos) << visible(small);
+
+  s.screen.move_cursor(1, 19);
+  s.screen.write_text("abc");
+  EXPECT_EQ(visible(s.flushed()), visible("\x1b[1;19H\x1b[97m\x1b[44mab"))
+      << "cut at the new last column";
+
+  s.screen.resize(10, 30);
+  const std::string grown = s.flushed();
+  EXPECT_NE(grown.find(hello), std::string::npos) << visible(grown);
+}
+
+TEST(TerminalScreen, ClosingLeavesTheCursorBelowTheLowestRowWritten) {
+  struct Case {
+    const char* name;
+    int written_row;  // 0: nothing written
+    std::string leave;
+  };
+  const Case cases[] = {
+      {"nothing written", 0, "\r"},
+      {"row 40 of 50", 40, "\x1b[41;1H"},
+      {"the last row scrolls one line", 50, "\r\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s(50, 80);
+    if (c.written_row > 0) {
+      s.screen.move_cursor(c.written_row, 5);
+      s.screen.write_text("x");
+    }
+    s.flushed();
+    EXPECT_EQ(visible(s.screen.closing_bytes()),
+              visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>" + c.leave));
+  }
+}
+
+// What a signal handler writes is prepared for every row, however tall the
+// terminal: the cursor on column 1 of that row, or a new line below the last.
+TEST(TerminalScreen, PreparesTheHandlersBytesForEveryRowOfATallTerminal) {
+  RecordingSink sink;
+  TerminalScreen screen(capabilities_of("xterm-256color"), 600, 80, sink);
+  EXPECT_EQ(visible(screen.leave_at_row_bytes(1)), visible("\x1b[1;1H"));
+  EXPECT_EQ(visible(screen.leave_at_row_bytes(591)), visible("\x1b[591;1H"));
+  EXPECT_EQ(visible(screen.leave_at_row_bytes(601)), visible("\x1b[600;1H\r\n"));
+  EXPECT_EQ(visible(screen.reset_bytes()),
+            visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>"));
+  EXPECT_EQ(visible(screen.shape_reset_bytes()), visible("\x1b[2 q"));
+  EXPECT_TRUE(sink.writes.empty());
+}
+
+}  // namespace
