@@ -351,11 +351,16 @@ void TerminalSession::set_colors(int foreground, int background) {
 void TerminalSession::write_text(std::string_view text) {
   const int row = model_.cursor().row;
   const int column = model_.cursor().column;
-  const int written = model_.write_text(text);
-  if (written == 0) return;
+  // What fits before the end of the row, as the model takes it.
+  const auto room = static_cast<std::size_t>(model_.columns() + 1 - column);
+  const std::string_view fitting = text.substr(0, std::min(text.size(), room));
+  if (fitting.empty()) return;
+  // The output first, while the model still holds the cells the text
+  // replaces: comparing them is how it finds a text moved by one cell, which
+  // the terminal can shift itself.
   output_.move(row, column);
-  output_.put(text.substr(0, static_cast<std::size_t>(written)), model_.foreground(),
-              model_.background());
+  output_.write_over(fitting, model_.foreground(), model_.background());
+  model_.write_text(fitting);
   track_written_row(row);
 }
 

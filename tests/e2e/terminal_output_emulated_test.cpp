@@ -2,8 +2,9 @@
 // what the screen model holds: every character, its colours, the cursor's
 // place and visibility. Random runs of console operations, on terminals
 // whose motions differ (hpa or not, cub/cuf or single steps only, eight
-// colours or none), check the choice of the shortest motion and the state
-// the output keeps about the terminal.
+// colours or none, insert and delete character or not, bce or not), check
+// the choice of the shortest motion, of shifting cells or writing them, and
+// the state the output keeps about the terminal.
 #include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
@@ -25,8 +26,9 @@ using fieldentry::TerminalOutput;
 constexpr int rows = fieldentry::default_rows;
 constexpr int columns = fieldentry::default_columns;
 
-// The console operations as the terminal console performs them: the model
-// first, then the bytes that make the terminal follow it.
+// The console operations as the terminal console performs them: the bytes
+// that make the terminal follow the model, then the model (a text goes to
+// the output first, which compares it with the cells it replaces).
 class EmulatedConsole {
  public:
   explicit EmulatedConsole(const TerminalCapabilities& caps)
@@ -38,11 +40,12 @@ class EmulatedConsole {
   void write_text(const std::string& text) {
     const int row = model_.cursor().row;
     const int column = model_.cursor().column;
-    const int written = model_.write_text(text);
-    if (written == 0) return;
+    const auto room = static_cast<std::size_t>(columns + 1 - column);
+    const std::string_view fitting = std::string_view(text).substr(0, room);
+    if (fitting.empty()) return;
     output_.move(row, column);
-    output_.put(std::string_view(text).substr(0, static_cast<std::size_t>(written)),
-                model_.foreground(), model_.background());
+    output_.write_over(fitting, model_.foreground(), model_.background());
+    model_.write_text(fitting);
   }
   void move_cursor(int row, int column) {
     model_.move_cursor(row, column);
@@ -129,6 +132,34 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
   return {};
 }
 
+// An edit inside a field, as the field writes it: from the cursor, the run
+// of cells in its colours (at most `longest`) written again moved one cell
+// right behind a new character, or one cell left before it; the cursor then
+// back in the run, or left after it. Other text, in other colours, may
+// follow on the row.
+void shifting_edit(EmulatedConsole& console, int longest, bool insert, char fresh, bool back) {
+  const ScreenModel& model = console.model();
+  const int row = model.cursor().row;
+  const int first = std::min(model.cursor().column, columns);
+  const fieldentry::Cell& start = model.cell(row, first);
+  const auto same_colours = [&](int column) {
+    const fieldentry::Cell& cell = model.cell(row, column);
+    return cell.foreground == start.foreground && cell.background == start.background;
+  };
+  int last = first;
+  while (last < columns && last - first + 1 < longest && same_colours(last + 1)) ++last;
+  std::string text;
+  if (insert) text += fresh;
+  for (int column = insert ? first : first + 1; column <= (insert ? last - 1 : last); ++column) {
+    text += model.cell(row, column).ch;
+  }
+  if (!insert) text += fresh;
+  console.set_colors(start.foreground, start.background);
+  console.move_cursor(row, first);
+  console.write_text(text);
+  if (back) console.move_to_column(insert ? first + 1 : first);
+}
+
 // Text on a few colours only, so that moves right often pass cells in the
 // colours in effect and may be rewritten. True when the output was sent.
 bool random_operation(EmulatedConsole& console, std::mt19937& random) {
@@ -136,7 +167,7 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   const int near_column = console.model().cursor().column + pick(-9, 9);
-  switch (pick(0, 9)) {
+  switch (pick(0, 11)) {
     case 0:
     case 1:
     case 2: {
@@ -168,6 +199,17 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
     case 8:
       console.set_visible(pick(0, 3) != 0);
       break;
+    case 9: {
+      // As long as a wide field.
+      std::string text(static_cast<std::size_t>(pick(20, 70)), ' ');
+      for (char& c : text) c = static_cast<char>(pick(32, 126));
+      console.write_text(text);
+      break;
+    }
+    case 10:
+      shifting_edit(console, pick(1, 70), pick(0, 1) == 0, static_cast<char>(pick(32, 126)),
+                    pick(0, 3) != 0);
+      break;
     default:
       console.flush();
       return true;
@@ -182,11 +224,15 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
       {"linux", Colors::eight_and_bold},
       {"pcansi", Colors::eight_and_bold},  // single steps only: no hpa, cub or cuf
       {"vt100", Colors::none},             // no hpa; reverse video for colours
+      {"xterm", Colors::eight_and_bold},
+      {"screen-256color", Colors::palette16},  // no bce
+      {"tmux-256color", Colors::palette16},
   };
   constexpr int runs = 15;
   constexpr int operations = 300;
   for (const EmulatedTerminal& terminal : terminals) {
     const TerminalCapabilities& caps = capabilities_of(terminal.name);
+    std::string sent;
     for (int run = 0; run < runs; ++run) {
       SCOPED_TRACE(testing::Message() << terminal.name << ", run " << run);
       std::mt19937 random(static_cast<unsigned>(run));
@@ -197,6 +243,13 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
         if (!random_operation(console, random)) continue;
         ASSERT_EQ(difference(console, terminal.colors, !caps.cursor_invisible.empty()), "")
             << "after operation " << i + 1;
+      }
+      sent += console.sent();
+    }
+    // The runs made the terminal shift cells itself where it can.
+    for (const std::string* shift : {&caps.delete_char, &caps.insert_char}) {
+      if (!shift->empty()) {
+        EXPECT_NE(sent.find(*shift), std::string::npos) << terminal.name;
       }
     }
   }
