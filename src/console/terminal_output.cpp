@@ -183,17 +183,18 @@ void TerminalOutput::write_over(std::string_view chars, int foreground, int back
   if (count == 1) return put(chars, foreground, background);
   // Each plan is tried and taken back; the cheapest is sent. On a tie the
   // text is written out.
+  constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
   replacing_active_ = true;
   int best = 0;
-  std::size_t best_cost = cost_of(plans[0]);
+  std::size_t best_cost = cost_of(plans[0], unlimited);
   for (int i = 1; i < count; ++i) {
-    const std::size_t cost = cost_of(plans[static_cast<std::size_t>(i)]);
+    const std::size_t cost = cost_of(plans[static_cast<std::size_t>(i)], best_cost);
     if (cost < best_cost) {
       best = i;
       best_cost = cost;
     }
   }
-  send_plan(plans[static_cast<std::size_t>(best)]);
+  send_plan(plans[static_cast<std::size_t>(best)], unlimited);
   replacing_active_ = false;
 }
 
@@ -217,10 +218,11 @@ int TerminalOutput::shift_plans(std::array<TextPlan, 5>& plans) const {
   int count = 0;
   plans[static_cast<std::size_t>(count++)] = TextPlan{};
   if (can_insert && text_moves_cells(1)) {
-    plans[static_cast<std::size_t>(count++)] = {.shifts = {{{first, true}}}, .count = 1};
+    plans[static_cast<std::size_t>(count++)] = {
+        .shifts = {{{first, true}}}, .count = 1, .insert = true};
     if (can_delete && last < columns_) {
-      plans[static_cast<std::size_t>(count++)] = {.shifts = {{{last, false}, {first, true}}},
-                                                  .count = 2};
+      plans[static_cast<std::size_t>(count++)] = {
+          .shifts = {{{last, false}, {first, true}}}, .count = 2, .insert = true};
     }
   }
   if (can_delete && text_moves_cells(-1)) {
@@ -247,23 +249,26 @@ bool TerminalOutput::text_moves_cells(int by) const {
 
 // The bytes the plan sends, and the way back to the text's first column
 // (an editing field puts its cursor back into the text); the most there is
-// for a plan that cannot be sent.
-std::size_t TerminalOutput::cost_of(const TextPlan& plan) {
+// for a plan that cannot be sent or costs `budget` or more.
+std::size_t TerminalOutput::cost_of(const TextPlan& plan, std::size_t budget) {
   const Snapshot before = snapshot();
   std::size_t cost = std::numeric_limits<std::size_t>::max();
-  if (send_plan(plan)) {
+  if (send_plan(plan, budget)) {
     cost = out_.size() - before.bytes + motion_cost(replacing_.row, replacing_.column);
   }
   restore(before);
   return cost;
 }
 
-bool TerminalOutput::send_plan(const TextPlan& plan) {
+// False, with the plan sent only in part, when it cannot be sent, or when
+// its bytes reach `budget` before the rest of the row is looked at.
+bool TerminalOutput::send_plan(const TextPlan& plan, std::size_t budget) {
   const Replacement& r = replacing_;
   if (plan.count == 0) {
     put(r.chars, r.foreground, r.background);
     return true;
   }
+  const std::size_t start = out_.size();
   shifting_ = true;
   for (int i = 0; i < plan.count; ++i) {
     const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
@@ -272,17 +277,29 @@ bool TerminalOutput::send_plan(const TextPlan& plan) {
     emit(shift_bytes(shift.insert));
   }
   shifting_ = false;
-  for (int column = r.column; column <= columns_; ++column) {
-    const Cell wanted = cell_after_write(r.row, column);
-    const std::optional<Cell> shown = shown_after(plan, r.row, column);
-    if (shown && same_on_screen(*shown, wanted)) continue;
-    // Writing the screen's last cell scrolls some terminals: only the text
-    // itself may go there, as it would when written out.
-    if (column == columns_ && column > r.last_column() && r.row == screen_->rows()) return false;
-    move(r.row, column);
-    put(std::string_view(&wanted.ch, 1), wanted.foreground, wanted.background);
+  // The moved part of the text is in place, as shift_plans found; the one
+  // cell of it left open is written.
+  if (!write_if_different(plan, plan.insert ? r.column : r.last_column())) return false;
+  // A single shift moved the rest of the row as well; a second one put it back.
+  const int rest_end = plan.count == 1 ? columns_ : r.last_column();
+  for (int column = r.last_column() + 1; column <= rest_end; ++column) {
+    if (out_.size() - start >= budget || !write_if_different(plan, column)) return false;
   }
   move(r.row, r.last_column() + 1);
+  return true;
+}
+
+// Writes the cell as it is to be unless the plan's shifts leave it so;
+// false when it would be the screen's last cell outside the text: writing
+// that cell scrolls some terminals.
+bool TerminalOutput::write_if_different(const TextPlan& plan, int column) {
+  const Replacement& r = replacing_;
+  const Cell wanted = cell_after_write(r.row, column);
+  const std::optional<Cell> shown = shown_after(plan, r.row, column);
+  if (shown && same_on_screen(*shown, wanted)) return true;
+  if (column == columns_ && column > r.last_column() && r.row == screen_->rows()) return false;
+  move(r.row, column);
+  put(std::string_view(&wanted.ch, 1), wanted.foreground, wanted.background);
   return true;
 }
 

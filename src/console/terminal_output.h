@@ -192,6 +192,9 @@ class TerminalOutput {
   struct TextPlan {
     std::array<Shift, 2> shifts{};
     int count = 0;
+    // The text is the old cells moved right (a character put in at its
+    // front), or left.
+    bool insert = false;
   };
   // The write being sent, while write_over weighs its plans.
   struct Replacement {
@@ -216,8 +219,9 @@ class TerminalOutput {
   bool can_shift() const;
   int shift_plans(std::array<TextPlan, 5>& plans) const;
   bool text_moves_cells(int by) const;
-  std::size_t cost_of(const TextPlan& plan);
-  bool send_plan(const TextPlan& plan);
+  std::size_t cost_of(const TextPlan& plan, std::size_t budget);
+  bool send_plan(const TextPlan& plan, std::size_t budget);
+  bool write_if_different(const TextPlan& plan, int column);
   std::string_view shift_bytes(bool insert) const;
   std::optional<Cell> shown_after(const TextPlan& plan, int row, int column) const;
   Cell cell_after_write(int row, int column) const;
