@@ -67,6 +67,15 @@ std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
   return expanded == nullptr ? std::string() : std::string(expanded);
 }
 
+// A one-cell shift: the capability without a parameter, or the one with
+// the count, whichever is shorter.
+std::string shorter_shift(const std::string& one, const std::string& parameterised) {
+  const std::string by_parameter = with_parameters(parameterised, 1);
+  if (one.empty()) return by_parameter;
+  if (by_parameter.empty() || one.size() <= by_parameter.size()) return one;
+  return by_parameter;
+}
+
 }  // namespace
 
 namespace terminfo {
@@ -260,8 +269,8 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan, std::size_t budget) {
   return cost;
 }
 
-// False, with the plan sent only in part, when it cannot be sent, or when
-// its bytes reach `budget` before the rest of the row is looked at.
+// False, with the plan sent only in part, when it cannot be sent or when
+// its bytes reach `budget` (before the way back, which may only add more).
 bool TerminalOutput::send_plan(const TextPlan& plan, std::size_t budget) {
   const Replacement& r = replacing_;
   if (plan.count == 0) {
@@ -275,8 +284,10 @@ bool TerminalOutput::send_plan(const TextPlan& plan, std::size_t budget) {
     move(r.row, shift.column);
     settle_motion();
     emit(shift_bytes(shift.insert));
+    if (out_.size() - start >= budget) break;
   }
   shifting_ = false;
+  if (out_.size() - start >= budget) return false;
   // The moved part of the text is in place, as shift_plans found; the one
   // cell of it left open is written.
   if (!write_if_different(plan, plan.insert ? r.column : r.last_column())) return false;
@@ -304,15 +315,14 @@ bool TerminalOutput::write_if_different(const TextPlan& plan, int column) {
 }
 
 // ich1 or ich 1, dch1 or dch 1, whichever is shorter; empty when the
-// terminal has neither.
+// terminal has neither. Chosen once: every plan asks.
 std::string_view TerminalOutput::shift_bytes(bool insert) const {
-  const std::string& one = insert ? caps_.insert_char : caps_.delete_char;
-  const std::string& parameterised = insert ? caps_.parm_insert_char : caps_.parm_delete_char;
-  const std::string_view by_parameter =
-      parameterised.empty() ? std::string_view() : std::string_view(expanded(parameterised, 1));
-  if (one.empty()) return by_parameter;
-  if (by_parameter.empty() || one.size() <= by_parameter.size()) return one;
-  return by_parameter;
+  if (!shifts_known_) {
+    shifts_[0] = shorter_shift(caps_.delete_char, caps_.parm_delete_char);
+    shifts_[1] = shorter_shift(caps_.insert_char, caps_.parm_insert_char);
+    shifts_known_ = true;
+  }
+  return shifts_[insert ? 1 : 0];
 }
 
 // What the terminal shows at `column` once the plan's shifts are made: a

@@ -258,6 +258,9 @@ class TerminalOutput {
   // own: no hashing and no scattered nodes.
   mutable std::unordered_map<std::uint64_t, std::string> expansions_;
   mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
+  // The bytes of a one-cell delete and insert, once known.
+  mutable std::array<std::string, 2> shifts_;
+  mutable bool shifts_known_ = false;
 };
 
 }  // namespace fieldentry
