@@ -207,11 +207,12 @@ void TerminalOutput::write_over(std::string_view chars, int foreground, int back
   replacing_active_ = false;
 }
 
-// The shifts act on the terminal's whole row: the model must be as wide as
-// the terminal, and the text must lie on it.
+// The shifts move what the terminal shows, which must be what the model
+// holds, on the terminal's whole row: the model must be as wide as the
+// terminal, and the text must lie on it.
 bool TerminalOutput::can_shift() const {
   const Replacement& r = replacing_;
-  return screen_ != nullptr && screen_->columns() == columns_ && r.row >= 1 &&
+  return screen_shown_ && screen_ != nullptr && screen_->columns() == columns_ && r.row >= 1 &&
          r.row <= screen_->rows() && r.column >= 1 && r.last_column() <= columns_ &&
          (!shift_bytes(true).empty() || !shift_bytes(false).empty());
 }
@@ -420,6 +421,7 @@ void TerminalOutput::clear(int foreground, int background, int rows, int columns
                            int terminal_columns) {
   send_colors(foreground, background);
   emit(caps_.clear_screen);
+  screen_shown_ = true;
   row_ = column_ = 1;
   want_row_ = want_column_ = 1;
   const bool has_colors = caps_.colors > 0;
@@ -488,6 +490,7 @@ std::string_view TerminalOutput::finish_write() {
 }
 
 void TerminalOutput::forget_state() {
+  screen_shown_ = false;
   row_ = column_ = 0;
   visible_ = -1;
   forget_attributes();

@@ -114,6 +114,8 @@ class TerminalOutput {
   // cells moved one column (a character inserted or deleted inside it), the
   // terminal may shift them itself, which for a long text takes fewer bytes.
   // Whichever is sent, the terminal then shows the model with the new text.
+  // Only once the screen was cleared through this output (and not since
+  // forgotten): until then the terminal shows more than the model knows.
   void write_over(std::string_view chars, int foreground, int background);
   void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
@@ -247,6 +249,10 @@ class TerminalOutput {
   int terminal_foreground_ = -1, terminal_background_ = -1;
   int highlight_ = -1;
   int shape_sent_ = 0;
+  // The terminal shows what the model holds: it was cleared through this
+  // output, and its contents are known since. Before that (the screen the
+  // program started on) only what is written is known.
+  bool screen_shown_ = false;
   // Set while write_over sends or weighs a plan.
   Replacement replacing_;
   bool replacing_active_ = false;
