@@ -227,6 +227,8 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
       {"xterm", Colors::eight_and_bold},
       {"screen-256color", Colors::palette16},  // no bce
       {"tmux-256color", Colors::palette16},
+      {"vte-256color", Colors::palette16},
+      {"mach", Colors::none},  // no msgr: attributes go with each move
   };
   constexpr int runs = 15;
   constexpr int operations = 300;
