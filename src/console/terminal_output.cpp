@@ -70,7 +70,7 @@ std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
 // A one-cell shift: the capability without a parameter, or the one with
 // the count, whichever is shorter.
 std::string shorter_shift(const std::string& one, const std::string& parameterised) {
-  const std::string by_parameter = with_parameters(parameterised, 1);
+  std::string by_parameter = with_parameters(parameterised, 1);
   if (one.empty()) return by_parameter;
   if (by_parameter.empty() || one.size() <= by_parameter.size()) return one;
   return by_parameter;
