@@ -706,7 +706,7 @@ int main(int argc, char** argv) {
     std::printf(" %s %d%s", class_names[c], per_session[c], c + 1 < class_count ? "," : "\n");
   std::printf(
       "CPU = the program's time on the CPU (/proc/<pid>/schedstat); bytes = what it wrote;\n"
-      "examp/floor = the ratio of the two medians; * the 60-wide rows are wide_field's\n\n");
+      "examp/floor = the ratio of the two medians; the 60-wide rows are wide_field's\n\n");
   print_table(table_rows(), examp_results, echo_results, peer_results);
   if (show_bytes) {
     std::printf("\nwhat examp wrote for the first key of each class (\\e = ESC):\n");
