@@ -1,8 +1,9 @@
-// pty_bench: examp, a raw echo (the floor) and an ncurses form (a peer for
-// start-up) on a pseudo-terminal. Keys are typed one at a time and each is
-// handled before the next, as a person types, into examp and the floor in
-// turn; the program's CPU time and the bytes it writes are taken per key.
-// Prints one table; no figure is judged.
+// pty_bench: examp, a 60-wide field (wide_field), a raw echo (the floor)
+// and an ncurses form (a peer for start-up) on a pseudo-terminal. Keys are
+// typed one at a time and each is handled before the next, as a person
+// types, into examp or the wide field and the floor in turn; the program's
+// CPU time and the bytes it writes are taken per key. Prints one table; no
+// figure is judged.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -33,11 +34,26 @@ constexpr int screen_rows = 25;
 constexpr int screen_cols = 80;
 const std::string terminal_type = "xterm-256color";
 
+// Where a program's field stands, and its background as the terminal shows it.
+struct FieldPlace {
+  int row;
+  int column;
+  int width;
+  int ansi_background;
+};
+
 // examp's first field, and where form_peer puts its own.
-constexpr int field_row = 2;
-constexpr int field_column = 5;
-constexpr int field_width = 10;
-constexpr int ansi_red = 1;
+constexpr FieldPlace examp_field{2, 5, 10, 1};
+// wide_field's, full: an x, then letters.
+constexpr FieldPlace wide_place{2, 11, 60, 4};
+
+std::string wide_text() {
+  std::string text = "x";
+  while (text.size() < static_cast<size_t>(wide_place.width)) {
+    text += static_cast<char>('a' + (text.size() - 1) % 26);
+  }
+  return text;
+}
 
 constexpr auto idle_span = std::chrono::seconds(3);
 constexpr int burst_repeats = 250;
@@ -62,13 +78,25 @@ enum KeyClass {
   del,
   insert_toggle,
   backspace_end,
+  wide_insert_front,
+  wide_delete,
+  wide_backspace_inside,
   class_count,
   untallied = class_count,  // a key that only brings the field back to a known state
 };
 
-constexpr std::array<const char*, class_count> class_names = {
-    "append", "overwrite",     "insert at front", "Left", "Right", "Backspace inside",
-    "Delete", "Insert toggle", "Backspace at end"};
+constexpr std::array<const char*, class_count> class_names = {"append",
+                                                              "overwrite",
+                                                              "insert at front",
+                                                              "Left",
+                                                              "Right",
+                                                              "Backspace inside",
+                                                              "Delete",
+                                                              "Insert toggle",
+                                                              "Backspace at end",
+                                                              "60-wide insert at front",
+                                                              "60-wide Delete",
+                                                              "60-wide Backspace inside"};
 
 struct Key {
   std::string bytes;
@@ -99,6 +127,7 @@ Script key_script(int repeats) {
   };
   const std::string digits = "123456789";
   const std::string letters = "abcdefghi";
+  const int field_column = examp_field.column;
   const int end_column = field_column + static_cast<int>(digits.size());
 
   for (char c : digits) add(std::string(1, c), append);
@@ -130,6 +159,26 @@ Script key_script(int repeats) {
   add(right_key, right, 9);
   add(backspace_key, backspace_end, 9);
   check("", field_column);
+  return s;
+}
+
+// In insert mode on the full wide field: each removal at its front (Delete
+// on the first cell, Backspace on the second) and the x typed there again,
+// the whole text shifted each time.
+Script wide_script(int repeats) {
+  Script s;
+  const std::string text = wide_text();
+  s.keys.push_back({insert_key, untallied});
+  for (int i = 0; i < repeats; ++i) {
+    s.keys.push_back({delete_key, wide_delete});
+    s.keys.push_back({"x", wide_insert_front});
+    s.checks.push_back({s.keys.size(), text, wide_place.column + 1});
+    s.keys.push_back({backspace_key, wide_backspace_inside});
+    s.checks.push_back({s.keys.size(), text.substr(1), wide_place.column});
+    s.keys.push_back({"x", wide_insert_front});
+    s.keys.push_back({left_key, untallied});
+    s.checks.push_back({s.keys.size(), text, wide_place.column});
+  }
   return s;
 }
 
@@ -191,12 +240,14 @@ double ms_between(steady::time_point from, steady::time_point to) {
 
 // ---- one session of one program ----
 
-enum class Kind { examp, echo, peer };
+enum class Kind { examp, wide, echo, peer };
 
 struct Program {
   Kind kind;
   std::string name;
   std::string path;
+  FieldPlace field = examp_field;
+  std::vector<std::string> arguments = {};
 };
 
 struct Tally {
@@ -228,22 +279,23 @@ void problem(const Program& program, int round, const std::string& what) {
   problems.push_back(program.name + ", round " + std::to_string(round + 1) + ": " + what);
 }
 
-std::string padded_field(const std::string& text) {
-  return text + std::string(static_cast<size_t>(field_width) - text.size(), ' ');
+std::string padded_field(const FieldPlace& field, const std::string& text) {
+  return text + std::string(static_cast<size_t>(field.width) - text.size(), ' ');
 }
 
-bool field_shows(const PtyTerminal& t, const std::string& text, int column) {
+bool field_shows(const PtyTerminal& t, const FieldPlace& field, const std::string& text,
+                 int column) {
   const e2e::Cursor c = t.cursor();
-  return t.text(field_row, field_column, field_width) == padded_field(text) && c.visible &&
-         c.row == field_row && c.column == column;
+  return t.text(field.row, field.column, field.width) == padded_field(field, text) && c.visible &&
+         c.row == field.row && c.column == column;
 }
 
 // The first field is drawn and the cursor waits on its first cell.
-bool field_ready(const PtyTerminal& t) {
+bool field_ready(const PtyTerminal& t, const FieldPlace& field) {
   const e2e::Cursor c = t.cursor();
-  return c.visible && c.row == field_row && c.column == field_column &&
-         t.cell(field_row, field_column).bg == ansi_red &&
-         t.cell(field_row, field_column + field_width - 1).bg == ansi_red;
+  return c.visible && c.row == field.row && c.column == field.column &&
+         t.cell(field.row, field.column).bg == field.ansi_background &&
+         t.cell(field.row, field.column + field.width - 1).bg == field.ansi_background;
 }
 
 void wait_idle_or_throw(PtyTerminal& t, const Program& program, const std::string& when) {
@@ -254,9 +306,11 @@ void wait_idle_or_throw(PtyTerminal& t, const Program& program, const std::strin
 
 void start_session(PtyTerminal& t, const Program& program, SessionResult& result) {
   const auto started = steady::now();
-  t.start({program.path}, terminal_type);
+  std::vector<std::string> argv = {program.path};
+  argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
+  t.start(argv, terminal_type);
   if (program.kind != Kind::echo) {
-    if (!t.wait_until([&] { return field_ready(t); })) {
+    if (!t.wait_until([&] { return field_ready(t, program.field); })) {
       throw std::runtime_error(program.name + " never drew its field:\n" + t.screen_text());
     }
     wait_idle_or_throw(t, program, "after start-up");
@@ -293,7 +347,7 @@ void type_key(PtyTerminal& t, const Program& program, int round, const Script& s
     tally.cpu_ns += static_cast<double>(cpu_after - cpu_before);
     tally.bytes += static_cast<double>(bytes_written);
     ++tally.count;
-    if (program.kind == Kind::examp && tally.count == 1) {
+    if (program.kind != Kind::echo && tally.count == 1) {
       sample_output[static_cast<size_t>(key.key_class)] = t.output().substr(bytes_before);
     }
   }
@@ -301,9 +355,9 @@ void type_key(PtyTerminal& t, const Program& program, int round, const Script& s
       t.output().compare(bytes_before, std::string::npos, key.bytes) != 0) {
     problem(program, round, "key " + std::to_string(i + 1) + " was not echoed as sent");
   }
-  if (program.kind != Kind::examp) return;
+  if (program.kind == Kind::echo) return;
   for (const Check& c : script.checks) {
-    if (c.keys_sent == i + 1 && !field_shows(t, c.text, c.column)) {
+    if (c.keys_sent == i + 1 && !field_shows(t, program.field, c.text, c.column)) {
       problem(program, round,
               "after key " + std::to_string(i + 1) + " the field is not \"" + c.text + "\":\n" +
                   t.screen_text());
@@ -358,7 +412,8 @@ void measure_burst(PtyTerminal& t, const Program& program, int round, SessionRes
     if (t.output().compare(bytes_before, std::string::npos, burst) != 0) {
       problem(program, round, "the burst came back different");
     }
-  } else if (!field_shows(t, "", field_column) || t.bells() != bells_before) {
+  } else if (!field_shows(t, program.field, "", program.field.column) ||
+             t.bells() != bells_before) {
     // A lost key leaves a character behind or makes a Backspace beep at the first cell.
     problem(program, round,
             "after the burst: " + std::to_string(t.bells() - bells_before) + " bells, screen:\n" +
@@ -375,6 +430,7 @@ void end_session(PtyTerminal& t, const Program& program, int round, SessionResul
     case Kind::echo:
       t.send("\x04");
       break;
+    case Kind::wide:
     case Kind::peer:
       t.send("\r");
       break;
@@ -409,6 +465,32 @@ std::array<SessionResult, 2> run_pair(const Program& examp, const Program& echo,
   end_session(examp_terminal, examp, round, results[0]);
   end_session(echo_terminal, echo, round, results[1]);
   return results;
+}
+
+// The wide field and the floor: the keys alone.
+std::array<SessionResult, 2> run_wide_pair(const Program& wide, const Program& echo, int round,
+                                           const Script& script, int passes) {
+  std::array<SessionResult, 2> results;
+  PtyTerminal wide_terminal(screen_rows, screen_cols);
+  PtyTerminal echo_terminal(screen_rows, screen_cols);
+  start_session(wide_terminal, wide, results[0]);
+  start_session(echo_terminal, echo, results[1]);
+  for (int p = 0; p < passes; ++p) {
+    type_script_side_by_side({&wide_terminal, &echo_terminal}, {&wide, &echo}, round, script,
+                             {&results[0], &results[1]});
+  }
+  end_session(wide_terminal, wide, round, results[0]);
+  end_session(echo_terminal, echo, round, results[1]);
+  return results;
+}
+
+// The key figures of another session of the round, in the classes it typed.
+void add_key_tallies(SessionResult& into, const SessionResult& from) {
+  for (size_t c = 0; c < class_count; ++c) {
+    into.keys[c].cpu_ns += from.keys[c].cpu_ns;
+    into.keys[c].bytes += from.keys[c].bytes;
+    into.keys[c].count += from.keys[c].count;
+  }
 }
 
 // The form field is only started, measured at rest and ended.
@@ -463,7 +545,7 @@ struct Row {
 
 void print_table(const std::vector<Row>& rows, const std::vector<SessionResult>& examp,
                  const std::vector<SessionResult>& echo, const std::vector<SessionResult>& peer) {
-  constexpr size_t label_width = 34;
+  constexpr size_t label_width = 38;
   constexpr size_t column_width = 13;
   std::printf("%s%s%s%s%s\n", pad("figure (median over rounds)", label_width, true).c_str(),
               pad("examp", column_width, false).c_str(),
@@ -580,7 +662,9 @@ int main(int argc, char** argv) {
   const Program examp{Kind::examp, "examp", EXAMP_PATH};
   const Program echo{Kind::echo, "raw_echo", RAW_ECHO_PATH};
   const Program peer{Kind::peer, "form_peer", FORM_PEER_PATH};
+  const Program wide{Kind::wide, "wide_field", WIDE_FIELD_PATH, wide_place, {wide_text()}};
   const Script script = key_script(10);
+  const Script wide_keys = wide_script(10);
 
   std::vector<SessionResult> examp_results, echo_results, peer_results;
   const bool progress = isatty(2) != 0;
@@ -596,6 +680,9 @@ int main(int argc, char** argv) {
       const auto pair = run_pair(examp, echo, round, with_idle, script, passes);
       examp_results.push_back(pair[0]);
       echo_results.push_back(pair[1]);
+      const auto wide_pair = run_wide_pair(wide, echo, round, wide_keys, passes);
+      add_key_tallies(examp_results.back(), wide_pair[0]);
+      add_key_tallies(echo_results.back(), wide_pair[1]);
       if (round % 2 == 0) peer_results.push_back(run_peer(peer, round, with_idle));
     }
     if (progress) std::fprintf(stderr, "\n");
@@ -605,8 +692,10 @@ int main(int argc, char** argv) {
   }
 
   std::array<int, class_count> per_session{};
-  for (const Key& k : script.keys) {
-    if (k.key_class != untallied) per_session[static_cast<size_t>(k.key_class)] += passes;
+  for (const Script* s : {&script, &wide_keys}) {
+    for (const Key& k : s->keys) {
+      if (k.key_class != untallied) per_session[static_cast<size_t>(k.key_class)] += passes;
+    }
   }
   std::printf(
       "pty_bench: %d rounds (fresh sessions of each), %s %dx%d; idle figures from %d round%s\n",
@@ -617,12 +706,12 @@ int main(int argc, char** argv) {
     std::printf(" %s %d%s", class_names[c], per_session[c], c + 1 < class_count ? "," : "\n");
   std::printf(
       "CPU = the program's time on the CPU (/proc/<pid>/schedstat); bytes = what it wrote;\n"
-      "examp/floor = the ratio of the two medians\n\n");
+      "examp/floor = the ratio of the two medians; the 60-wide rows are wide_field's\n\n");
   print_table(table_rows(), examp_results, echo_results, peer_results);
   if (show_bytes) {
     std::printf("\nwhat examp wrote for the first key of each class (\\e = ESC):\n");
     for (size_t c = 0; c < class_count; ++c) {
-      std::printf("  %s %s\n", pad(class_names[c], 18, true).c_str(),
+      std::printf("  %s %s\n", pad(class_names[c], 24, true).c_str(),
                   escaped(sample_output[c]).c_str());
     }
   }

@@ -1,12 +1,33 @@
 #include "console/terminal_output.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace fieldentry {
 namespace {
 
+// What the terminal shows for a byte of text: control bytes never reach it.
+char shown_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 32 && byte <= 126 ? c : '?';
+}
+
+bool same_on_screen(const Cell& a, const Cell& b) {
+  return shown_char(a.ch) == shown_char(b.ch) && a.foreground == b.foreground &&
+         a.background == b.background;
+}
+
 std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
   return terminfo::expand(capability, p1, p2);
+}
+
+// A one-cell shift: the capability without a parameter, or the one with
+// the count, whichever is shorter.
+std::string shorter_shift(const std::string& one, const std::string& parameterised) {
+  std::string by_parameter = with_parameters(parameterised, 1);
+  if (one.empty()) return by_parameter;
+  if (by_parameter.empty() || one.size() <= by_parameter.size()) return one;
+  return by_parameter;
 }
 
 }  // namespace
@@ -33,15 +54,217 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   settle_motion();
   send_colors(foreground, background);
   // Text never carries control bytes to the terminal, whatever the caller wrote.
-  for (const char c : chars) {
-    const auto byte = static_cast<unsigned char>(c);
-    out_ += byte >= 32 && byte <= 126 ? c : '?';
-  }
+  for (const char c : chars) out_ += shown_char(c);
   want_column_ += static_cast<int>(chars.size());
   column_ = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
   // position is no longer certain.
   if (column_ > columns_) row_ = 0;
+}
+
+void TerminalOutput::write_over(std::string_view chars, int foreground, int background) {
+  replacing_ = {.row = want_row_,
+                .column = want_column_,
+                .chars = chars,
+                .foreground = foreground,
+                .background = background};
+  std::array<TextPlan, 5> plans;
+  const int count = chars.size() >= 2 && can_shift() ? shift_plans(plans) : 1;
+  if (count == 1) return put(chars, foreground, background);
+  // Each plan is tried and taken back; the cheapest is sent. On a tie the
+  // text is written out.
+  constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+  replacing_active_ = true;
+  int best = 0;
+  std::size_t best_cost = cost_of(plans[0], unlimited);
+  for (int i = 1; i < count; ++i) {
+    const std::size_t cost = cost_of(plans[static_cast<std::size_t>(i)], best_cost);
+    if (cost < best_cost) {
+      best = i;
+      best_cost = cost;
+    }
+  }
+  send_plan(plans[static_cast<std::size_t>(best)], unlimited);
+  replacing_active_ = false;
+}
+
+// The shifts move what the terminal shows, which must be what the model
+// holds, on the terminal's whole row: the model must be as wide as the
+// terminal, and the text must lie on it.
+bool TerminalOutput::can_shift() const {
+  const Replacement& r = replacing_;
+  return screen_shown_ && screen_ != nullptr && screen_->columns() == columns_ && r.row >= 1 &&
+         r.row <= screen_->rows() && r.column >= 1 && r.last_column() <= columns_ &&
+         (!shift_bytes(true).empty() || !shift_bytes(false).empty());
+}
+
+// The text written out, and each shift it is the result of. One shift moves
+// the rest of the row too, to be written again where it differs; two, the
+// second undoing the first beyond the text, leave the rest of the row alone.
+int TerminalOutput::shift_plans(std::array<TextPlan, 5>& plans) const {
+  const int first = replacing_.column;
+  const int last = replacing_.last_column();
+  const bool can_insert = !shift_bytes(true).empty();
+  const bool can_delete = !shift_bytes(false).empty();
+  int count = 0;
+  plans[static_cast<std::size_t>(count++)] = TextPlan{};
+  if (can_insert && text_moves_cells(1)) {
+    plans[static_cast<std::size_t>(count++)] = {
+        .shifts = {{{first, true}}}, .count = 1, .insert = true};
+    if (can_delete && last < columns_) {
+      plans[static_cast<std::size_t>(count++)] = {
+          .shifts = {{{last, false}, {first, true}}}, .count = 2, .insert = true};
+    }
+  }
+  if (can_delete && text_moves_cells(-1)) {
+    plans[static_cast<std::size_t>(count++)] = {.shifts = {{{first, false}}}, .count = 1};
+    if (can_insert && last < columns_) {
+      plans[static_cast<std::size_t>(count++)] = {.shifts = {{{first, false}, {last, true}}},
+                                                  .count = 2};
+    }
+  }
+  return count;
+}
+
+// Whether the text is the cells it covers moved `by` columns (1 right, -1
+// left), but for the one cell the move leaves open.
+bool TerminalOutput::text_moves_cells(int by) const {
+  const Replacement& r = replacing_;
+  for (int column = r.column; column <= r.last_column(); ++column) {
+    const int from = column - by;
+    if (from < r.column || from > r.last_column()) continue;
+    if (!same_on_screen(r.at(column), screen_->cell(r.row, from))) return false;
+  }
+  return true;
+}
+
+// The bytes the plan sends, and the way back to the text's first column
+// (an editing field puts its cursor back into the text); the most there is
+// for a plan that cannot be sent or costs `budget` or more.
+std::size_t TerminalOutput::cost_of(const TextPlan& plan, std::size_t budget) {
+  const Snapshot before = snapshot();
+  std::size_t cost = std::numeric_limits<std::size_t>::max();
+  if (send_plan(plan, budget)) {
+    cost = out_.size() - before.bytes + motion_cost(replacing_.row, replacing_.column);
+  }
+  restore(before);
+  return cost;
+}
+
+// False, with the plan sent only in part, when it cannot be sent or when
+// its bytes reach `budget` (before the way back, which may only add more).
+bool TerminalOutput::send_plan(const TextPlan& plan, std::size_t budget) {
+  const Replacement& r = replacing_;
+  if (plan.count == 0) {
+    put(r.chars, r.foreground, r.background);
+    return true;
+  }
+  const std::size_t start = out_.size();
+  shifting_ = true;
+  for (int i = 0; i < plan.count; ++i) {
+    const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
+    move(r.row, shift.column);
+    settle_motion();
+    emit(shift_bytes(shift.insert));
+    if (out_.size() - start >= budget) break;
+  }
+  shifting_ = false;
+  if (out_.size() - start >= budget) return false;
+  // The moved part of the text is in place, as shift_plans found; the one
+  // cell of it left open is written.
+  if (!write_if_different(plan, plan.insert ? r.column : r.last_column())) return false;
+  // A single shift moved the rest of the row as well; a second one put it back.
+  const int rest_end = plan.count == 1 ? columns_ : r.last_column();
+  for (int column = r.last_column() + 1; column <= rest_end; ++column) {
+    if (out_.size() - start >= budget || !write_if_different(plan, column)) return false;
+  }
+  move(r.row, r.last_column() + 1);
+  return true;
+}
+
+// Writes the cell as it is to be unless the plan's shifts leave it so;
+// false when it would be the screen's last cell outside the text: writing
+// that cell scrolls some terminals.
+bool TerminalOutput::write_if_different(const TextPlan& plan, int column) {
+  const Replacement& r = replacing_;
+  const Cell wanted = cell_after_write(r.row, column);
+  const std::optional<Cell> shown = shown_after(plan, r.row, column);
+  if (shown && same_on_screen(*shown, wanted)) return true;
+  if (column == columns_ && column > r.last_column() && r.row == screen_->rows()) return false;
+  move(r.row, column);
+  put(std::string_view(&wanted.ch, 1), wanted.foreground, wanted.background);
+  return true;
+}
+
+// ich1 or ich 1, dch1 or dch 1, whichever is shorter; empty when the
+// terminal has neither. Chosen once: every plan asks.
+std::string_view TerminalOutput::shift_bytes(bool insert) const {
+  if (!shifts_known_) {
+    shifts_[0] = shorter_shift(caps_.delete_char, caps_.parm_delete_char);
+    shifts_[1] = shorter_shift(caps_.insert_char, caps_.parm_insert_char);
+    shifts_known_ = true;
+  }
+  return shifts_[insert ? 1 : 0];
+}
+
+// What the terminal shows at `column` once the plan's shifts are made: a
+// cell of the model, from where the shifts brought it, or nothing known for
+// a cell a shift opened (its colours depend on the terminal: bce or not).
+std::optional<Cell> TerminalOutput::shown_after(const TextPlan& plan, int row, int column) const {
+  for (int i = plan.count - 1; i >= 0; --i) {
+    const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
+    if (column < shift.column) continue;
+    if (shift.insert) {
+      if (column == shift.column) return std::nullopt;
+      --column;
+    } else {
+      if (column == columns_) return std::nullopt;
+      ++column;
+    }
+  }
+  return screen_->cell(row, column);
+}
+
+// A cell as it is to be once the write being sent is out.
+Cell TerminalOutput::cell_after_write(int row, int column) const {
+  const Replacement& r = replacing_;
+  if (replacing_active_ && row == r.row && column >= r.column && column <= r.last_column()) {
+    return r.at(column);
+  }
+  return screen_->cell(row, column);
+}
+
+std::size_t TerminalOutput::motion_cost(int row, int column) const {
+  if (row_ == row && column_ == column) return 0;
+  return cheapest_motion(row, column).size();
+}
+
+TerminalOutput::Snapshot TerminalOutput::snapshot() const {
+  return {.bytes = out_.size(),
+          .want_row = want_row_,
+          .want_column = want_column_,
+          .row = row_,
+          .column = column_,
+          .motion_pending = motion_pending_,
+          .foreground = foreground_,
+          .background = background_,
+          .terminal_foreground = terminal_foreground_,
+          .terminal_background = terminal_background_,
+          .highlight = highlight_};
+}
+
+void TerminalOutput::restore(const Snapshot& saved) {
+  out_.resize(saved.bytes);
+  want_row_ = saved.want_row;
+  want_column_ = saved.want_column;
+  row_ = saved.row;
+  column_ = saved.column;
+  motion_pending_ = saved.motion_pending;
+  foreground_ = saved.foreground;
+  background_ = saved.background;
+  terminal_foreground_ = saved.terminal_foreground;
+  terminal_background_ = saved.terminal_background;
+  highlight_ = saved.highlight;
 }
 
 void TerminalOutput::set_shape(int first_line, int last_line) {
@@ -57,9 +280,9 @@ void TerminalOutput::set_shape(int first_line, int last_line) {
 // when they are shown in the colours now in effect.
 TerminalOutput::Motion TerminalOutput::rewrite_to(int row, int column) const {
   constexpr int longest = 4;
-  if (screen_ == nullptr || column - column_ > longest || foreground_ < 0) return {};
+  if (screen_ == nullptr || shifting_ || column - column_ > longest || foreground_ < 0) return {};
   for (int c = column_; c < column; ++c) {
-    const Cell& cell = screen_->cell(row, c);
+    const Cell cell = cell_after_write(row, c);
     if (cell.foreground != foreground_ || cell.background != background_) return {};
   }
   return {.times = column - column_, .rewrite = true};
@@ -79,6 +302,7 @@ void TerminalOutput::clear(int foreground, int background, int rows, int columns
                            int terminal_columns) {
   send_colors(foreground, background);
   emit(caps_.clear_screen);
+  screen_shown_ = true;
   row_ = column_ = 1;
   want_row_ = want_column_ = 1;
   const bool has_colors = caps_.colors > 0;
@@ -147,6 +371,7 @@ std::string_view TerminalOutput::finish_write() {
 }
 
 void TerminalOutput::forget_state() {
+  screen_shown_ = false;
   row_ = column_ = 0;
   visible_ = -1;
   forget_attributes();
@@ -226,7 +451,9 @@ void TerminalOutput::send_motion(int row, int column) {
 
 void TerminalOutput::emit_motion(const Motion& motion, int row) {
   if (motion.rewrite) {
-    for (int c = column_; c < column_ + motion.times; ++c) out_ += screen_->cell(row, c).ch;
+    for (int c = column_; c < column_ + motion.times; ++c) {
+      out_ += shown_char(cell_after_write(row, c).ch);
+    }
     return;
   }
   out_ += motion.first;

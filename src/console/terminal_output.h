@@ -8,6 +8,8 @@
 //   setaf / setab (setf / setb)                 colours; rev where there are none
 //   bold                                        bright foreground on 8-colour terminals
 //   civis / cnorm                               hide / show the cursor
+//   ich1 / ich, dch1 / dch                      a text shifted by one cell: insert or
+//                                               delete a character instead of rewriting
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
 //   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
 //   clear, bel (flash), sgr0, op
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +54,14 @@ class TerminalOutput {
   // Writes characters at the current position, which moves right by one
   // per character. Bytes outside 32-126 are shown as '?'.
   void put(std::string_view chars, int foreground, int background);
+  // The same for characters that replace what the screen model holds there,
+  // called while the model still holds the old cells: when the text is those
+  // cells moved one column (a character inserted or deleted inside it), the
+  // terminal may shift them itself, which for a long text takes fewer bytes.
+  // Whichever is sent, the terminal then shows the model with the new text.
+  // Only once the screen was cleared through this output (and not since
+  // forgotten): until then the terminal shows more than the model knows.
+  void write_over(std::string_view chars, int foreground, int background);
   void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
   // Blanks the screen in these colours and homes the cursor. Without
@@ -117,6 +128,54 @@ class TerminalOutput {
   std::string shape_bytes(int style) const;
   void emit(std::string_view bytes) { out_ += bytes; }
 
+  // A shift of the cells from `column` to the end of the row by one: right,
+  // a blank put in at `column`, or left, the cell at `column` taken out.
+  struct Shift {
+    int column = 0;
+    bool insert = false;
+  };
+  // One way of sending a write_over: none of the shifts, the text written
+  // out; otherwise the shifts, then each cell that still differs written.
+  struct TextPlan {
+    std::array<Shift, 2> shifts{};
+    int count = 0;
+    // The text is the old cells moved right (a character put in at its
+    // front), or left.
+    bool insert = false;
+  };
+  // The write being sent, while write_over weighs its plans.
+  struct Replacement {
+    int row = 0;
+    int column = 0;
+    std::string_view chars = {};
+    int foreground = 0;
+    int background = 0;
+    int last_column() const { return column + static_cast<int>(chars.size()) - 1; }
+    Cell at(int c) const {
+      return {chars[static_cast<std::size_t>(c - column)], foreground, background};
+    }
+  };
+  // What a trial of a plan changes, to be put back.
+  struct Snapshot {
+    std::size_t bytes;
+    int want_row, want_column, row, column;
+    bool motion_pending;
+    int foreground, background, terminal_foreground, terminal_background, highlight;
+  };
+
+  bool can_shift() const;
+  int shift_plans(std::array<TextPlan, 5>& plans) const;
+  bool text_moves_cells(int by) const;
+  std::size_t cost_of(const TextPlan& plan, std::size_t budget);
+  bool send_plan(const TextPlan& plan, std::size_t budget);
+  bool write_if_different(const TextPlan& plan, int column);
+  std::string_view shift_bytes(bool insert) const;
+  std::optional<Cell> shown_after(const TextPlan& plan, int row, int column) const;
+  Cell cell_after_write(int row, int column) const;
+  std::size_t motion_cost(int row, int column) const;
+  Snapshot snapshot() const;
+  void restore(const Snapshot& saved);
+
   const TerminalCapabilities& caps_;
   const ScreenModel* screen_;
   int columns_ = default_columns;
@@ -135,12 +194,25 @@ class TerminalOutput {
   int terminal_foreground_ = -1, terminal_background_ = -1;
   int highlight_ = -1;
   int shape_sent_ = 0;
+  // The terminal shows what the model holds: it was cleared through this
+  // output, and its contents are known since. Before that (the screen the
+  // program started on) only what is written is known.
+  bool screen_shown_ = false;
+  // Set while write_over sends or weighs a plan.
+  Replacement replacing_;
+  bool replacing_active_ = false;
+  // While shifts are sent the cells between them are not yet what the model
+  // will hold: a move must not rewrite them.
+  bool shifting_ = false;
   // Parameterised capabilities already expanded, by the capability's text
   // and then by the values. Moves along a row, which nearly every key makes,
   // have tables of their own: no hashing and no scattered nodes.
   mutable std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::string>>
       expansions_;
   mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
+  // The bytes of a one-cell delete and insert, once known.
+  mutable std::array<std::string, 2> shifts_;
+  mutable bool shifts_known_ = false;
 };
 
 }  // namespace fieldentry

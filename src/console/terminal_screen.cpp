@@ -53,9 +53,10 @@ void TerminalScreen::write_text(std::string_view text) {
   const std::string_view shown = text.substr(0, std::min(text.size(), room));
   if (shown.empty()) return;
   // The encoder goes first, while the model still holds the cells the text
-  // replaces: it may use them to choose how to bring the terminal along.
+  // replaces: comparing them is how it finds a text moved by one cell, which
+  // the terminal can shift itself.
   output_.move(row, column);
-  output_.put(shown, model_.foreground(), model_.background());
+  output_.write_over(shown, model_.foreground(), model_.background());
   model_.write_text(shown);
   lowest_written_row_ = std::max(lowest_written_row_, row);
 }

@@ -122,6 +122,10 @@ TerminalCapabilities load_capabilities() {
   caps.flash = string_capability("flash");
   caps.keypad_on = string_capability("smkx");
   caps.keypad_off = string_capability("rmkx");
+  caps.insert_char = string_capability("ich1");
+  caps.parm_insert_char = string_capability("ich");
+  caps.delete_char = string_capability("dch1");
+  caps.parm_delete_char = string_capability("dch");
   caps.colors = std::max(0, tigetnum("colors"));
   caps.back_color_erase = flag_capability("bce");
   caps.move_in_standout = flag_capability("msgr");

@@ -38,6 +38,10 @@ struct TerminalCapabilities {
   std::string flash;               // flash
   std::string keypad_on;           // smkx
   std::string keypad_off;          // rmkx
+  std::string insert_char;         // ich1
+  std::string parm_insert_char;    // ich
+  std::string delete_char;         // dch1
+  std::string parm_delete_char;    // dch
   int colors = 0;
   bool back_color_erase = false;  // bce
   bool move_in_standout = false;  // msgr

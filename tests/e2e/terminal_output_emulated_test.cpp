@@ -2,8 +2,10 @@
 // what the screen model holds: every character, its colours, the cursor's
 // place and visibility. Random runs of console operations, on terminals
 // whose motions differ (hpa or not, cub/cuf or single steps only, eight
-// colours or none) and on screens of more than one size, check the choice
-// of the shortest motion and the state the output keeps about the terminal.
+// colours or none, insert and delete character or not, bce or not) and on
+// screens of more than one size, check the choice of the shortest motion, of
+// shifting cells or writing them, and the state the output keeps about the
+// terminal.
 #include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
@@ -35,12 +37,17 @@ class EmulatedConsole : private fieldentry::ByteSink {
   TerminalScreen& screen() { return screen_; }
   const ScreenModel& model() const { return screen_.model(); }
   const PtyTerminal& terminal() const { return terminal_; }
+  const std::string& sent() const { return sent_; }
 
  private:
-  void write(std::string_view bytes) override { terminal_.show_on_screen(bytes); }
+  void write(std::string_view bytes) override {
+    sent_ += bytes;
+    terminal_.show_on_screen(bytes);
+  }
 
   PtyTerminal terminal_;
   TerminalScreen screen_;
+  std::string sent_;
 };
 
 using test_support::capabilities_of;
@@ -100,6 +107,36 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
   return {};
 }
 
+// An edit inside a field, as the field writes it: from the cursor, the run
+// of cells in its colours (at most `longest`) written again moved one cell
+// right behind a new character, or one cell left before it; the cursor then
+// back in the run, or left after it. Other text, in other colours, may
+// follow on the row.
+void shifting_edit(EmulatedConsole& console, int longest, bool insert, char fresh, bool back) {
+  TerminalScreen& screen = console.screen();
+  const ScreenModel& model = console.model();
+  const int columns = model.columns();
+  const int row = model.cursor().row;
+  const int first = std::min(model.cursor().column, columns);
+  const fieldentry::Cell& start = model.cell(row, first);
+  const auto same_colours = [&](int column) {
+    const fieldentry::Cell& cell = model.cell(row, column);
+    return cell.foreground == start.foreground && cell.background == start.background;
+  };
+  int last = first;
+  while (last < columns && last - first + 1 < longest && same_colours(last + 1)) ++last;
+  std::string text;
+  if (insert) text += fresh;
+  for (int column = insert ? first : first + 1; column <= (insert ? last - 1 : last); ++column) {
+    text += model.cell(row, column).ch;
+  }
+  if (!insert) text += fresh;
+  screen.set_colors(start.foreground, start.background);
+  screen.move_cursor(row, first);
+  screen.write_text(text);
+  if (back) screen.move_to_column(insert ? first + 1 : first);
+}
+
 // Text on a few colours only, so that moves right often pass cells in the
 // colours in effect and may be rewritten. True when the output was sent.
 bool random_operation(EmulatedConsole& console, std::mt19937& random) {
@@ -110,7 +147,7 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
   const int rows = screen.rows();
   const int columns = screen.columns();
   const int near_column = console.model().cursor().column + pick(-9, 9);
-  switch (pick(0, 9)) {
+  switch (pick(0, 11)) {
     case 0:
     case 1:
     case 2: {
@@ -142,6 +179,17 @@ bool random_operation(EmulatedConsole& console, std::mt19937& random) {
     case 8:
       screen.set_cursor_visible(pick(0, 3) != 0);
       break;
+    case 9: {
+      // As long as a wide field.
+      std::string text(static_cast<std::size_t>(pick(20, 70)), ' ');
+      for (char& c : text) c = static_cast<char>(pick(32, 126));
+      screen.write_text(text);
+      break;
+    }
+    case 10:
+      shifting_edit(console, pick(1, 70), pick(0, 1) == 0, static_cast<char>(pick(32, 126)),
+                    pick(0, 3) != 0);
+      break;
     default:
       screen.flush();
       return true;
@@ -156,6 +204,11 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
       {"linux", Colors::eight_and_bold},
       {"pcansi", Colors::eight_and_bold},  // single steps only: no hpa, cub or cuf
       {"vt100", Colors::none},             // no hpa; reverse video for colours
+      {"xterm", Colors::eight_and_bold},
+      {"screen-256color", Colors::palette16},  // no bce
+      {"tmux-256color", Colors::palette16},
+      {"vte-256color", Colors::palette16},
+      {"mach", Colors::none},  // no msgr: attributes go with each move
       {"xterm-256color", Colors::palette16, 50, 200},
       {"linux", Colors::eight_and_bold, 60, 132},
   };
@@ -163,6 +216,7 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
   constexpr int operations = 300;
   for (const EmulatedTerminal& terminal : terminals) {
     const TerminalCapabilities& caps = capabilities_of(terminal.name);
+    std::string sent;
     for (int run = 0; run < runs; ++run) {
       SCOPED_TRACE(testing::Message() << terminal.name << " " << terminal.columns << "x"
                                       << terminal.rows << ", run " << run);
@@ -174,6 +228,13 @@ TEST(TerminalOutputOnAnEmulator, ShowsWhatTheModelHoldsAfterEveryWrite) {
         if (!random_operation(console, random)) continue;
         ASSERT_EQ(difference(console, terminal.colors, !caps.cursor_invisible.empty()), "")
             << "after operation " << i + 1;
+      }
+      sent += console.sent();
+    }
+    // The runs made the terminal shift cells itself where it can.
+    for (const std::string* shift : {&caps.delete_char, &caps.insert_char}) {
+      if (!shift->empty()) {
+        EXPECT_NE(sent.find(*shift), std::string::npos) << terminal.name;
       }
     }
   }

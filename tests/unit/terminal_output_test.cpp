@@ -498,4 +498,164 @@ TEST(TerminalOutputEcho, ControlBytesInTextNeverReachTheTerminal) {
             visible("a?[2Jb??"));
 }
 
+// A move right may write the passed cells again: as they are shown, not as
+// the model keeps them.
+TEST(TerminalOutputEcho, ControlBytesInThePassedCellsNeverReachTheTerminal) {
+  ScreenModel screen;
+  screen.move_cursor(start_row, start_column - 1);
+  screen.write_text(
+      "a\x07\x1b"
+      "d");
+  TerminalOutput out(capabilities_of("xterm-256color"), &screen);
+  out.move(start_row, start_column - 1);
+  out.put("a", color::light_gray, color::black);
+  out.take();
+  out.move(start_row, start_column + 3);
+  EXPECT_EQ(visible(out.take()), visible("??d"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- insert and delete character -------------------------------------------
+
+// One row as an editing field leaves it on an 80-column screen: the field,
+// white on blue, `text` padded with blanks to `width`, and `beyond` in yellow
+// on black from the second column after it; the cursor shown in the field.
+struct FieldRow {
+  int row;
+  int column;
+  int width;
+  std::string text;
+  std::string beyond = {};
+};
+
+enum class Edit { insert_at_front, delete_at_front, backspace_at_second };
+
+// Whether the terminal shows what the model holds: once cleared through the
+// output, unless its state was forgotten since.
+enum class Screen { cleared, not_cleared, forgotten };
+
+// The bytes of one key, written as the field writes it: the cursor hidden,
+// the text from the cursor on again (one blank more after a removal) in one
+// write, the cursor back in the text and shown.
+std::string key_bytes(const char* terminal, const FieldRow& field, Edit edit, Screen shown) {
+  ScreenModel screen;
+  TerminalOutput out(capabilities_of(terminal), &screen);
+  if (shown != Screen::not_cleared) {
+    screen.clear();
+    out.clear(screen.foreground(), screen.background(), screen.rows(), screen.columns(),
+              screen.rows(), screen.columns());
+  }
+  const auto write_at = [&](int column, const std::string& text, int foreground, int background) {
+    if (text.empty()) return;
+    out.move(field.row, column);
+    out.write_over(text, foreground, background);
+    screen.set_colors(foreground, background);
+    screen.move_cursor(field.row, column);
+    screen.write_text(text);
+  };
+  write_at(field.column + field.width + 1, field.beyond, yellow, color::black);
+  std::string cells = field.text;
+  cells.resize(static_cast<std::size_t>(field.width), ' ');
+  write_at(field.column, cells, color::white, color::blue);
+  const int start = field.column + (edit == Edit::backspace_at_second ? 1 : 0);
+  out.move(field.row, start);
+  out.take();
+  if (shown == Screen::forgotten) out.forget_state();
+
+  out.set_visible(false);
+  if (edit == Edit::insert_at_front) {
+    write_at(field.column, "x" + field.text, color::white, color::blue);
+    out.move(field.row, field.column + 1);
+  } else {
+    write_at(field.column, field.text.substr(1) + " ", color::white, color::blue);
+    out.move(field.row, field.column);
+  }
+  out.set_visible(true);
+  return out.take();
+}
+
+std::string letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// Where the terminal shifts the cells itself, two shifts keep the rest of
+// the row in place: the text's last cell taken out before a blank goes in
+// at the front, or a blank put in after the text's end once the front cell
+// is out. cuf/cub n are ESC [ n C / D, ich 1 ESC [ 1 @, dch1 ESC [ P.
+TEST(TerminalOutputShift, TakeTheCheaperExactWayForAMovedText) {
+  struct ShiftCase {
+    const char* name;
+    const char* terminal;
+    FieldRow field;
+    Edit edit;
+    std::string expected;
+    Screen screen = Screen::cleared;
+  };
+  const FieldRow wide59{3, 11, 60, letters(59), "end"};
+  const FieldRow wide60{3, 11, 60, letters(60), "end"};
+  const FieldRow half_full{3, 11, 60, letters(30), "end"};
+  const FieldRow narrow9{3, 5, 10, "abcdefghi"};
+  const FieldRow narrow10{3, 5, 10, "xabcdefghi"};
+  const FieldRow at_edge59{3, 21, 60, letters(59)};
+  const FieldRow at_edge60{3, 21, 60, letters(60)};
+  const FieldRow alone60{3, 11, 60, letters(60)};
+  const FieldRow last_row60{25, 11, 60, letters(60)};
+  const ShiftCase cases[] = {
+      {"insert at the front of a wide field", "xterm-256color", wide59, Edit::insert_at_front,
+       "\033[59C\033[P\033[59D\033[1@x"},
+      {"Delete at the front of a wide field", "xterm-256color", wide60, Edit::delete_at_front,
+       "\033[P\033[59C\033[1@ \033[60D"},
+      {"Backspace inside a wide field", "xterm-256color", wide60, Edit::backspace_at_second,
+       "\b\033[P\033[59C\033[1@ \033[60D"},
+      {"the same without back-colour-erase", "tmux-256color", wide60, Edit::delete_at_front,
+       "\033[P\033[59C\033[1@ \033[60D"},
+      {"insert into a half-full wide field", "xterm-256color", half_full, Edit::insert_at_front,
+       "\033[30C\033[P\033[30D\033[1@x"},
+      {"ich1 where the terminal has it", "rxvt-unicode-256color", wide59, Edit::insert_at_front,
+       "\033[59C\033[P\033[59D\033[@x"},
+      // examp's fields: writing the text out is cheaper.
+      {"insert into a 10-wide field", "xterm-256color", narrow9, Edit::insert_at_front,
+       "xabcdefghi\033[9D"},
+      {"Delete in a 10-wide field", "xterm-256color", narrow10, Edit::delete_at_front,
+       "abcdefghi \033[5G"},
+      {"Backspace inside a 10-wide field", "xterm-256color", narrow9, Edit::backspace_at_second,
+       "\bbcdefghi \033[9D"},
+      // Neither shift: the text written out (reverse video stays on).
+      {"insert on a terminal without ich", "vt100", wide59, Edit::insert_at_front,
+       "x" + letters(59) + "\033[59D"},
+      // A field ending at the last column: an insert pushes its last cell
+      // off the row; after a delete its last cell, which the shift opened,
+      // is written, and the cursor's place is then not known.
+      {"insert into a field at the right edge", "xterm-256color", at_edge59, Edit::insert_at_front,
+       "\033[1@x"},
+      {"Delete in a field at the right edge", "xterm-256color", at_edge60, Edit::delete_at_front,
+       "\033[P\033[59C \033[3;21H"},
+      // dch1 alone: the cells the shift brought in are written again (no
+      // cuf or hpa here: far moves are addresses), the last light grey on
+      // black after sgr0 ESC [ 0 ; 10 m ends the bold of the white.
+      {"Delete on a terminal without ich", "pcansi", alone60, Edit::delete_at_front,
+       "\033[P\033[3;70H \033[3;80H\033[0;10m\033[37m\033[40m \033[3;11H"},
+      // The screen's last cell would have to be written, which scrolls a
+      // terminal without xenl such as this one.
+      {"Delete on the last row without ich", "pcansi", last_row60, Edit::delete_at_front,
+       letters(60).substr(1) + " \033[25;11H"},
+      // Cells the program never wrote may show anything: no shift moves
+      // them until the screen is cleared, nor once its state is forgotten.
+      {"insert before a clear", "xterm-256color", wide59, Edit::insert_at_front,
+       "x" + letters(59) + "\033[59D", Screen::not_cleared},
+      {"insert with the screen forgotten", "xterm-256color", wide59, Edit::insert_at_front,
+       "\033[3;11H\033(B\033[m\033[97m\033[44mx" + letters(59) + "\033[59D\033[?12l\033[?25h",
+       Screen::forgotten},
+  };
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal);
+    EXPECT_EQ(visible(key_bytes(c.terminal, c.field, c.edit, c.screen)), visible(c.expected));
+  }
+}
+
 }  // namespace
