@@ -107,7 +107,9 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // The screen's size, in rows and columns.
+  // The screen's size, in rows and columns. It changes only inside
+  // poll_key and wait_for_key, and the next poll_key then returns
+  // resize_event.
   virtual int rows() const = 0;
   virtual int columns() const = 0;
 

@@ -99,7 +99,6 @@ class FieldEditor {
   void delete_under_cursor();
   void erase_left();
   void redraw_after_resize();
-  bool fits_screen() const;
   bool accepts(char c) const;
   int text_length() const { return static_cast<int>(work_text_.size()); }
   void draw();
@@ -119,6 +118,10 @@ class FieldEditor {
   // The cursor's place in the text after the last key, to put it back once a
   // resize has moved it.
   int last_index_ = 1;
+  // The screen changes size only as it hands over resize_event.
+  bool fits_screen_ = true;
+  // Room for a redraw written in one piece.
+  std::string cells_;
 };
 
 }  // namespace fieldentry

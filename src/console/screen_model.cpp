@@ -76,9 +76,10 @@ void ScreenModel::set_colors(int foreground, int background) {
 int ScreenModel::write_text(std::string_view text) {
   const int room = columns_ + 1 - cursor_.column;
   const int count = std::min(static_cast<int>(std::min<std::size_t>(text.size(), 1U << 30)), room);
+  if (count <= 0) return 0;
+  Cell* cells = &at(cursor_.row, cursor_.column);
   for (int i = 0; i < count; ++i) {
-    at(cursor_.row, cursor_.column + i) =
-        Cell{text[static_cast<std::size_t>(i)], foreground_, background_};
+    cells[i] = Cell{text[static_cast<std::size_t>(i)], foreground_, background_};
   }
   cursor_.column += count;
   return count;

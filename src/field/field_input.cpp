@@ -65,10 +65,6 @@ void FieldEditor::draw() {
 
 int FieldEditor::index() const { return console_.cursor_column() - column_ + 1; }
 
-bool FieldEditor::fits_screen() const {
-  return field_fits(console_.rows(), console_.columns(), row_, column_, width_);
-}
-
 void FieldEditor::sound_pending_beep() {
   if (!beep_pending_) return;
   console_.beep();
@@ -82,7 +78,7 @@ void FieldEditor::finish() {
 
 void FieldEditor::handle_key(KeyPress key) {
   if (key == resize_event) return redraw_after_resize();
-  if (!fits_screen()) {
+  if (!fits_screen_) {
     // Only ending the field makes sense while it cannot be seen.
     const bool ends = key.extended ? report_keys_ && is_reportable_scan_code(key.code)
                                    : key.code == key::enter || key.code == key::escape ||
@@ -99,7 +95,8 @@ void FieldEditor::handle_key(KeyPress key) {
 
 // The text as it stands, drawn again, and the cursor back on its character.
 void FieldEditor::redraw_after_resize() {
-  if (!fits_screen()) return;
+  fits_screen_ = field_fits(console_.rows(), console_.columns(), row_, column_, width_);
+  if (!fits_screen_) return;
   const int at = last_index_;
   draw();
   console_.move_to_column(column_ + at - 1);

@@ -161,19 +161,6 @@ std::int64_t Decimal::to_scaled(int scale) const {
                    : static_cast<std::int64_t>(magnitude);
 }
 
-double Decimal::to_double() const {
-  // The digits with an exponent, read as the nearest double in any locale.
-  const std::string text = digits_ + "e-" + std::to_string(scale_);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // Too large for a double, or too small to tell from zero.
-    const bool large = static_cast<int>(digits_.size()) > scale_;
-    value = large ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return negative_ ? -value : value;
-}
-
 bool operator==(const Decimal& a, const Decimal& b) {
   if (a.negative() != b.negative()) return false;
   const int scale = std::max(a.scale(), b.scale());
