@@ -62,6 +62,12 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   if (column_ > columns_) row_ = 0;
 }
 
+// Texts shorter than this are written out without weighing a shift: the
+// most a shift could save on them is a few bytes, and weighing the plans
+// costs more time per key than the text itself (a field ten cells wide
+// writes 14 bytes either way).
+constexpr std::size_t shortest_shifted_text = 16;
+
 void TerminalOutput::write_over(std::string_view chars, int foreground, int background) {
   replacing_ = {.row = want_row_,
                 .column = want_column_,
@@ -69,7 +75,7 @@ void TerminalOutput::write_over(std::string_view chars, int foreground, int back
                 .foreground = foreground,
                 .background = background};
   std::array<TextPlan, 5> plans;
-  const int count = chars.size() >= 2 && can_shift() ? shift_plans(plans) : 1;
+  const int count = chars.size() >= shortest_shifted_text && can_shift() ? shift_plans(plans) : 1;
   if (count == 1) return put(chars, foreground, background);
   // Each plan is tried and taken back; the cheapest is sent. On a tie the
   // text is written out.
