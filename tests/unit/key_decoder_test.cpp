@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/terminfo.h"
+#include "support/visible_bytes.h"
 
 namespace fieldentry {
 
@@ -28,22 +29,7 @@ const KeyPress esc_key = ordinary(key::escape);
 
 KeyPress typed(char c) { return ordinary(static_cast<unsigned char>(c)); }
 
-// Control and 8-bit bytes spelled out so a failing case can be read.
-std::string visible(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += digits[b >> 4];
-      out += digits[b & 0xF];
-    }
-  }
-  return out;
-}
+using test_support::visible;
 
 std::vector<KeyPress> drain(KeyDecoder& decoder, std::int64_t now_ms) {
   std::vector<KeyPress> keys;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/terminfo_entries.h"
+#include "support/visible_bytes.h"
 
 namespace {
 
@@ -40,26 +41,7 @@ constexpr int yellow = 14;
 
 using test_support::capabilities_of;
 
-// Control bytes spelled out, so that a failing case can be read.
-std::string visible(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) {
-      out += "<ESC>";
-    } else if (b == '\\') {
-      out += "\\\\";
-    } else if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += digits[b >> 4];
-      out += digits[b & 0xF];
-    }
-  }
-  return out;
-}
+using test_support::visible;
 
 // Every case starts from a known terminal state: the cursor shown at row 3,
 // column 10, light grey on black in place. The bytes that set it up are
