@@ -39,14 +39,15 @@ bool terminal_size(const TerminalIo& io, int& rows, int& columns) {
   return rows > 0 && columns > 0;
 }
 
+// Where the handlers leave the cursor: below the last row written, and at
+// most one line below the screen.
+int prompt_row(const TerminalScreen& screen) {
+  return std::min(screen.lowest_written_row() + 1, screen.rows() + 1);
+}
+
 RestoreBytes restore_bytes_of(const TerminalScreen& screen) {
-  RestoreBytes bytes{screen.reset_bytes(), screen.shape_reset_bytes(), {}};
-  const int rows = screen.rows();
-  bytes.leave_at.resize(static_cast<std::size_t>(rows) + 2);
-  for (int row = 1; row <= rows + 1; ++row) {
-    bytes.leave_at[static_cast<std::size_t>(row)] = screen.leave_at_row_bytes(row);
-  }
-  return bytes;
+  return {screen.reset_bytes(), screen.shape_reset_bytes(),
+          screen.leave_at_row_bytes(prompt_row(screen))};
 }
 
 std::string size_text(int columns, int rows) {
@@ -117,6 +118,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
                                          ? options.escape_delay_ms
                                          : escape_delay_from_environment()) {
   io_->start(options.ctrl_c_as_key, restore_bytes_of(screen_));
+  restore_row_ = prompt_row(screen_);
   screen_.start();
   if (screen_.shape_changed()) io_->note_shape_changed();
 }
@@ -132,7 +134,14 @@ void TerminalConsole::set_cursor_shape(int first_line, int last_line) {
 
 void TerminalConsole::write_text(std::string_view text) {
   screen_.write_text(text);
-  io_->set_prompt_row(screen_.lowest_written_row() + 1);
+  // Only a write on a lower row than before moves where the handlers leave
+  // the cursor; that happens once per row at most.
+  if (prompt_row(screen_) != restore_row_) prepare_restore();
+}
+
+void TerminalConsole::prepare_restore() {
+  io_->prepare_restore(restore_bytes_of(screen_));
+  restore_row_ = prompt_row(screen_);
 }
 
 std::optional<KeyPress> TerminalConsole::poll_key() {
@@ -191,7 +200,7 @@ bool TerminalConsole::act_on_signals() {
   if (terminal_size(*io_, rows, columns) &&
       (rows != screen_.rows() || columns != screen_.columns())) {
     screen_.resize(rows, columns);
-    io_->prepare_restore(restore_bytes_of(screen_));
+    prepare_restore();
     resize_pending_ = true;
   } else {
     screen_.repaint();

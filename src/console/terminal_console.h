@@ -49,6 +49,8 @@ class TerminalConsole final : public Console {
  private:
   bool act_on_signals();
   void read_input();
+  // New bytes for the signal handlers, for the screen as it is now.
+  void prepare_restore();
 
   std::unique_ptr<TerminalIo> io_;
   TerminalScreen screen_;
@@ -57,6 +59,8 @@ class TerminalConsole final : public Console {
   bool input_drained_ = false;
   // The terminal changed size; poll_key says so once.
   bool resize_pending_ = false;
+  // The row the handlers' bytes leave the cursor on.
+  int restore_row_ = 0;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

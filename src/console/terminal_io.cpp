@@ -33,7 +33,6 @@ struct SignalState {
   pthread_t console_thread{};
   std::atomic<const RestoreBytes*> restore{nullptr};
   std::atomic<int> handlers_reading{0};
-  std::atomic<int> prompt_row{1};
   std::atomic<bool> shape_changed{false};
   std::atomic<bool> gone{false};
   std::atomic<bool> in_console_modes{false};
@@ -98,11 +97,7 @@ void write_restore_bytes() {
   if (const RestoreBytes* bytes = state.restore.load()) {
     write_all(bytes->reset);
     if (state.shape_changed.load()) write_all(bytes->shape_reset);
-    const int last = static_cast<int>(bytes->leave_at.size()) - 1;
-    if (last >= 1) {
-      write_all(
-          bytes->leave_at[static_cast<std::size_t>(std::clamp(state.prompt_row.load(), 1, last))]);
-    }
+    write_all(bytes->leave_at);
   }
   state.handlers_reading.fetch_sub(1);
 }
@@ -399,7 +394,6 @@ void TerminalIo::start(bool ctrl_c_as_key, RestoreBytes restore) {
   state.input_fd = input_fd_;
   state.output_fd = output_fd_;
   state.console_thread = pthread_self();
-  state.prompt_row.store(1);
   state.shape_changed.store(false);
   state.gone.store(false);
   state.resized.store(false);
@@ -420,8 +414,6 @@ void TerminalIo::prepare_restore(RestoreBytes restore) {
   // one that begins after it reads the new one.
   if (state.handlers_reading.load() == 0) retired_.clear();
 }
-
-void TerminalIo::set_prompt_row(int row) { state.prompt_row.store(row); }
 
 void TerminalIo::note_shape_changed() { state.shape_changed.store(true); }
 

@@ -21,8 +21,8 @@ namespace fieldentry {
 struct RestoreBytes {
   std::string reset;        // attributes, cursor and keypad back to the terminal's own
   std::string shape_reset;  // the terminal's own cursor shape
-  // Index r (1 to the terminal's rows + 1): the cursor to column 1 of row r.
-  std::vector<std::string> leave_at;
+  // The cursor to column 1 of the row below the last one written.
+  std::string leave_at;
 };
 
 // What signals have asked of the console since it last looked.
@@ -50,11 +50,9 @@ class TerminalIo final : public ByteSink {
   // Takes the terminal over: the signal handlers, then the console's modes
   // (keys byte by byte, no echo, output as written).
   void start(bool ctrl_c_as_key, RestoreBytes restore);
-  // New bytes for the handlers, after a resize; the old ones stay valid for
-  // a handler already reading them.
+  // New bytes for the handlers, after a resize or a write on a lower row;
+  // the old ones stay valid for a handler already reading them.
   void prepare_restore(RestoreBytes restore);
-  // Where the handlers leave the cursor when they give the terminal back.
-  void set_prompt_row(int row);
   void note_shape_changed();
   bool gone() const;
 
