@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fieldentry {
@@ -50,10 +51,13 @@ inline constexpr CursorShape underline{6, 7};  // the PC's usual cursor
 inline constexpr CursorShape block{0, 7};      // the whole cell (insert)
 }  // namespace cursor_shape
 
-// One key press: an ordinary key with its character code (1-255), or an
-// extended key with its PC keyboard scan code. Sequences a terminal sends
-// for keys the PC keyboard table has no code for arrive as one extended key
-// with scan::unknown.
+// One key press: an ordinary key with its character code, or an extended key
+// with its PC keyboard scan code. A character code is ASCII (1-127, the
+// control keys included) or, above 127, the Unicode code point of a typed
+// character on a console whose text is UTF-8 (Console::text_is_utf8), or the
+// byte as sent on one whose text is not. Sequences a terminal sends for keys
+// the PC keyboard table has no code for, and bytes that are not UTF-8 on a
+// UTF-8 console, arrive as one extended key with scan::unknown.
 struct KeyPress {
   bool extended = false;
   int code = 0;
@@ -97,11 +101,24 @@ inline constexpr int del = 83;
 // the new one) and has been drawn again from what the console holds. Outside
 // the PC's scan codes, so that no key is mistaken for it.
 inline constexpr int resize = 0x100;
+// Not a key: the user pasted text, which Console::take_paste hands over.
+inline constexpr int paste = 0x101;
 }  // namespace scan
 
 inline constexpr KeyPress ordinary(int code) { return {false, code}; }
 inline constexpr KeyPress extended(int code) { return {true, code}; }
 inline constexpr KeyPress resize_event = extended(scan::resize);
+inline constexpr KeyPress paste_event = extended(scan::paste);
+
+// A piece of pasted text, as paste_as_text (text.h) makes it: line breaks
+// and tabs are spaces, and no control character or key sequence is left in
+// it. A long paste comes in several pieces, one paste_event each, each of
+// whole code points (a character's combining marks may start the next);
+// the first piece of each paste says so.
+struct PastedText {
+  std::string text = {};
+  bool starts_paste = true;
+};
 
 class Console {
  public:
@@ -125,13 +142,22 @@ class Console {
   virtual void set_cursor_shape(int first_line, int last_line) = 0;
   void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.first_line, shape.last_line); }
   virtual void set_colors(int foreground, int background) = 0;
-  // Each character at the cursor in the current colours; the cursor moves
-  // one column right per character, also while hidden. What would fall
-  // past the last column is not written.
+  // The text's characters at the cursor in the current colours; the cursor
+  // moves right by each character's cells (text.h), also while hidden. A
+  // character that cannot be shown is drawn as '?' in one cell. What would
+  // fall past the last column (a wide character's second half included) is
+  // not written. On a console whose text is not UTF-8, give ASCII.
   virtual void write_text(std::string_view text) = 0;
   // Cursor to column 1 of the next row.
   virtual void end_line() = 0;
   virtual int cursor_column() const = 0;
+  virtual int cursor_row() const = 0;
+  // The colours set_colors set last.
+  virtual int foreground() const = 0;
+  virtual int background() const = 0;
+  // Whether text is UTF-8 both ways: what write_text is given and what keys
+  // bring. Otherwise only ASCII is sure to show as written.
+  virtual bool text_is_utf8() const = 0;
   // Returns at once: the oldest waiting key press, or nothing. When it
   // returns nothing, everything written so far is on the screen.
   virtual std::optional<KeyPress> poll_key() = 0;
@@ -140,6 +166,9 @@ class Console {
   // callers simply poll again. Everything written is on the screen first.
   virtual void wait_for_key() = 0;
   virtual void beep() = 0;
+  // The pasted text of the paste_event poll_key has just returned; empty
+  // when there is none.
+  virtual PastedText take_paste() { return {}; }
   // Puts everything written so far on the screen, for a program that
   // writes without reading keys.
   virtual void flush() {}

@@ -1,18 +1,38 @@
 // field_input: a one-line, fixed-width entry field on a console.
 //
 // Draws the field at (row, column) in the current colours, lets the user
-// edit the text (Left, Right, Insert, Delete, Backspace, typing) and returns
-// when a terminating key is pressed: Enter or Esc always; Tab, F1-F10, Home,
-// End, Up, Down, Page Up and Page Down only when asked for. It hands back the
-// edited text and the code of that key (the character code for Tab, Enter
-// and Esc, the scan code otherwise: never 0). Keys that do not fit are
-// refused with one beep each. On return the cursor is hidden and has the
-// thin-bar shape.
+// edit the text and returns when an ending key is pressed: Enter or Esc
+// always; others when asked for. It hands back the edited text and the code
+// of that key (the character code for Tab, Enter and Esc, the scan code
+// otherwise: never 0). Keys that do not fit are refused with one beep each.
+// On return the cursor is hidden and has the thin-bar shape.
+//
+// Two calls, one routine:
+//
+// - field_input(console, FieldOptions) takes text as people type it: on a
+//   console whose text is UTF-8 any character, counted as people see it
+//   (grapheme clusters, text.h), wide ones in two cells; otherwise ASCII
+//   32-126. The text may be longer than the field (max_length) and scrolls
+//   sideways, with a marker at an end where text is hidden. Left, Right,
+//   Home, End (unless they end the field), Ctrl-Left and Ctrl-Right (by
+//   words), Insert, Delete, Backspace and typing. Options add a mask, a
+//   placeholder, a filter for characters and a check on leaving. The
+//   initial text is kept as it is: text that cannot be shown (not UTF-8,
+//   control characters) or is longer than max_length throws
+//   FieldTextInvalid.
+// - The classic call with 16-bit values keeps the original rules: characters
+//   32-125 only, the width is the limit, Home and End are reported keys, and
+//   an initial text is cut to the width, characters outside 32-125 in it
+//   shown and kept as blanks.
+//
+// A paste (a console with bracketed paste sends paste_event) is text, never
+// keys, in both: its line breaks and tabs are spaces, nothing in it ends the
+// field, its characters pass the same rules as typed ones, and what does not
+// fit is dropped with one beep for the whole paste.
 //
 // The field must lie on the screen: a row or column outside it, a width
 // below 1, or a field running past the last column throws FieldOffScreen
-// before anything is drawn. A text longer than the field is cut to fit, and
-// characters outside 32-125 in it are shown and kept as blanks.
+// before anything is drawn.
 //
 // When the screen changes size while the field is open (resize_event), the
 // field draws itself again; while it does not fit the screen, keys that edit
@@ -23,8 +43,12 @@
 #include <fieldentry/numeric_rules.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fieldentry {
 
@@ -33,17 +57,64 @@ class FieldOffScreen : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
+// An initial text the field cannot take as it is, or options that make no
+// sense together; the message says which.
+class FieldTextInvalid : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Whether the field takes a character, asked before it goes in: its code
+// point (ASCII on a console whose text is not UTF-8), the text as it stands
+// and the index, in characters from 0, where the character would go.
+using CharacterFilter = std::function<bool(char32_t character, std::string_view text, int index)>;
+
+// A check of the whole text when the field is left: nothing when the text is
+// accepted; otherwise the message to show (it may be empty).
+using TextCheck = std::function<std::optional<std::string>(std::string_view text)>;
+
+inline constexpr int unlimited_length = -1;
+
 // What a field is: where, how wide, what it takes and the text it starts with.
 struct FieldOptions {
   int row = 1;
   int column = 1;
   int width = 10;
-  // any_text, whole_number, or n > 0: at most n characters after the point.
+  // any_text, whole_number, or n > 0: at most n characters after the point,
+  // key by key (see numeric_filter; complete_number checks the result).
   int numeric = any_text;
-  // Tab, F1-F10, Home, End, Up, Down, Page Up and Page Down end the field too.
+  // Tab, F1-F10, Up, Down, Page Up and Page Down end the field too.
   bool report_keys = false;
+  // Home and End end the field instead of moving to the start and the end.
+  bool report_home_end = false;
   std::string text = {};
+  // The most characters the text may hold: 0 for the width (or the initial
+  // text's length, when that is longer), unlimited_length for no limit.
+  // Beyond the width the text scrolls.
+  int max_length = 0;
+  // Unset, the text is shown. One character: shown in place of each
+  // character of the text, which never reaches the screen. Empty: nothing
+  // is shown at all, not even the cursor's movement.
+  std::optional<std::string> mask = std::nullopt;
+  // Shown in dark grey while the text is empty; gone with the first character.
+  std::string placeholder = {};
+  // Asked for each typed or pasted character, after the numeric rules.
+  CharacterFilter filter = {};
+  // Runs when the field is left with one of `checked_keys`; a refusal keeps
+  // the field open with the cursor where it was, beeps once and shows the
+  // message at (message_row, message_column) when message_row is not 0,
+  // until the next key that is not refused. Esc always leaves.
+  TextCheck check = {};
+  std::vector<int> checked_keys = {key::enter};
+  int message_row = 0;
+  int message_column = 1;
 };
+
+// The numeric modes as filters, and a check that the text is a complete
+// number of that mode on leaving (so "-5-" or "." is refused; an empty text
+// is accepted).
+CharacterFilter numeric_filter(int numeric);
+TextCheck complete_number(int numeric);
 
 struct FieldResult {
   std::string text = {};

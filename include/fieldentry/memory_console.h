@@ -43,12 +43,27 @@ class MemoryConsole : public Console {
   void write_text(std::string_view text) override { screen_.write_text(text); }
   void end_line() override { screen_.end_line(); }
   int cursor_column() const override { return screen_.cursor().column; }
+  int cursor_row() const override { return screen_.cursor().row; }
+  int foreground() const override { return screen_.foreground(); }
+  int background() const override { return screen_.background(); }
+  bool text_is_utf8() const override { return utf8_; }
+  PastedText take_paste() override;
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
   void beep() override { ++beeps_; }
 
   void press(KeyPress key) { keys_.push_back(key); }
+  // Keys for the text as a terminal's keyboard sends it: on a UTF-8 console
+  // each character is one key with its code point, and a byte that is not
+  // UTF-8 is an unknown key; otherwise each byte is a key. Control
+  // characters are their keys (DEL is Backspace, as terminals send it).
   void type(std::string_view text);
+  // A paste of `raw` in the key script, as a terminal with bracketed paste
+  // brings it: paste events carrying paste_as_text(raw), in pieces of at
+  // most `piece_bytes` bytes.
+  void paste(std::string_view raw, std::size_t piece_bytes = 64 * 1024);
+  // A console whose text is not UTF-8 (a terminal in the C locale).
+  void set_text_is_utf8(bool utf8) { utf8_ = utf8; }
   // A change of size in the key script: when the script reaches it, the
   // screen takes the new size and poll_key returns resize_event.
   void resize(int rows, int columns);
@@ -61,6 +76,9 @@ class MemoryConsole : public Console {
   ScreenModel screen_;
   std::deque<KeyPress> keys_;
   std::deque<std::pair<int, int>> sizes_;  // one for each resize_event in keys_
+  std::deque<PastedText> pastes_;          // one for each paste_event in keys_
+  PastedText last_paste_;                  // for take_paste
+  bool utf8_ = true;
   int beeps_ = 0;
 };
 

@@ -10,8 +10,10 @@
 
 namespace fieldentry {
 
+// One cell: the character shown there, as UTF-8. A character two cells wide
+// stands in its first cell; the second holds an empty text.
 struct Cell {
-  char ch = ' ';
+  std::string text = " ";
   int foreground = color::light_gray;
   int background = color::black;
 
@@ -47,8 +49,11 @@ class ScreenModel {
   void set_cursor_visible(bool visible) { cursor_.visible = visible; }
   void set_cursor_shape(int first_line, int last_line);
   void set_colors(int foreground, int background);
-  // Writes what fits before the last column's end and moves the cursor on,
-  // at most to one past the last column. Returns the number of cells written.
+  // Writes the characters that fit before the last column's end and moves
+  // the cursor on, at most to one past the last column. A character that
+  // cannot be shown (text.h) is written as '?'. Writing over either half of
+  // a wide character blanks its other half, as terminals do. Returns the
+  // number of cells written.
   int write_text(std::string_view text);
   void end_line();
 
@@ -57,8 +62,10 @@ class ScreenModel {
   int background() const { return background_; }
   // A cell of the screen; positions outside it are taken to its edge.
   const Cell& cell(int row, int column) const;
-  // The characters of one row, columns() of them.
+  // The characters of one row as UTF-8, columns() cells of them.
   std::string row_text(int row) const;
+  // Whether the cell is the second half of a wide character.
+  bool is_continuation(int row, int column) const { return cell(row, column).text.empty(); }
 
  private:
   std::size_t offset(int row, int column) const {
@@ -68,6 +75,8 @@ class ScreenModel {
   Cell& at(int row, int column) { return cells_[offset(row, column)]; }
   const Cell& at(int row, int column) const { return cells_[offset(row, column)]; }
   void grow_storage(int rows, int columns);
+  void put_cell(int row, int column, std::string_view text, int width);
+  void blank_if_partial(int row, int column);
 
   int rows_;
   int columns_;

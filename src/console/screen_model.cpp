@@ -1,4 +1,5 @@
 #include <fieldentry/screen_model.h>
+#include <fieldentry/text.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -48,7 +49,7 @@ void ScreenModel::resize(int rows, int columns) {
 }
 
 void ScreenModel::clear() {
-  blank_ = Cell{' ', foreground_, background_};
+  blank_ = Cell{" ", foreground_, background_};
   std::fill(cells_.begin(), cells_.end(), blank_);
   cursor_.row = 1;
   cursor_.column = 1;
@@ -73,16 +74,50 @@ void ScreenModel::set_colors(int foreground, int background) {
   background_ = clamp_color(background);
 }
 
-int ScreenModel::write_text(std::string_view text) {
-  const int room = columns_ + 1 - cursor_.column;
-  const int count = std::min(static_cast<int>(std::min<std::size_t>(text.size(), 1U << 30)), room);
-  if (count <= 0) return 0;
-  Cell* cells = &at(cursor_.row, cursor_.column);
-  for (int i = 0; i < count; ++i) {
-    cells[i] = Cell{text[static_cast<std::size_t>(i)], foreground_, background_};
+// A wide character whose other half is about to be overwritten is blanked
+// whole, so that no cell is left holding half of one.
+void ScreenModel::blank_if_partial(int row, int column) {
+  if (column < 1 || column > columns_) return;
+  Cell& cell = at(row, column);
+  if (cell.text.empty()) {
+    if (column > 1) at(row, column - 1).text = " ";
+    cell.text = " ";
+  } else if (column < columns_ && at(row, column + 1).text.empty()) {
+    at(row, column + 1).text = " ";
   }
-  cursor_.column += count;
-  return count;
+}
+
+void ScreenModel::put_cell(int row, int column, std::string_view text, int width) {
+  blank_if_partial(row, column);
+  if (width > 1) blank_if_partial(row, column + width - 1);
+  Cell& first = at(row, column);
+  first.text.assign(text);
+  first.foreground = foreground_;
+  first.background = background_;
+  for (int c = column + 1; c < column + width; ++c) {
+    Cell& rest = at(row, c);
+    rest.text.clear();
+    rest.foreground = foreground_;
+    rest.background = background_;
+  }
+}
+
+int ScreenModel::write_text(std::string_view text) {
+  const int start = cursor_.column;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t size = grapheme_size(text, i);
+    std::string_view character = text.substr(i, size);
+    int width = grapheme_width(character);
+    if (width == 0) {
+      character = "?";
+      width = 1;
+    }
+    if (cursor_.column + width - 1 > columns_) break;
+    put_cell(cursor_.row, cursor_.column, character, width);
+    cursor_.column += width;
+    i += size;
+  }
+  return cursor_.column - start;
 }
 
 void ScreenModel::end_line() {
@@ -97,7 +132,7 @@ const Cell& ScreenModel::cell(int row, int column) const {
 std::string ScreenModel::row_text(int row) const {
   std::string text;
   text.reserve(static_cast<std::size_t>(columns_));
-  for (int column = 1; column <= columns_; ++column) text += cell(row, column).ch;
+  for (int column = 1; column <= columns_; ++column) text += cell(row, column).text;
   return text;
 }
 

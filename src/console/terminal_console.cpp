@@ -1,6 +1,7 @@
 #include "console/terminal_console.h"
 
 #include <fieldentry/terminal_console.h>
+#include <fieldentry/text.h>
 
 #include <algorithm>
 #include <climits>
@@ -116,7 +117,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
       screen_(std::move(caps), rows, columns, *io_),
       decoder_(terminal_key_table(), options.escape_delay_ms >= 0
                                          ? options.escape_delay_ms
-                                         : escape_delay_from_environment()) {
+                                         : escape_delay_from_environment()),
+      utf8_(locale_is_utf8()) {
   io_->start(options.ctrl_c_as_key, restore_bytes_of(screen_));
   restore_row_ = prompt_row(screen_);
   screen_.start();

@@ -41,6 +41,10 @@ class TerminalConsole final : public Console {
   void write_text(std::string_view text) override;
   void end_line() override { screen_.end_line(); }
   int cursor_column() const override { return screen_.model().cursor().column; }
+  int cursor_row() const override { return screen_.model().cursor().row; }
+  int foreground() const override { return screen_.model().foreground(); }
+  int background() const override { return screen_.model().background(); }
+  bool text_is_utf8() const override { return utf8_; }
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
   void beep() override { screen_.beep(); }
@@ -61,6 +65,8 @@ class TerminalConsole final : public Console {
   bool resize_pending_ = false;
   // The row the handlers' bytes leave the cursor on.
   int restore_row_ = 0;
+  // The locale's codeset, read once at open.
+  bool utf8_;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

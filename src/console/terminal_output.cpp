@@ -13,7 +13,7 @@ char shown_char(char c) {
 }
 
 bool same_on_screen(const Cell& a, const Cell& b) {
-  return shown_char(a.ch) == shown_char(b.ch) && a.foreground == b.foreground &&
+  return a.text == b.text && a.foreground == b.foreground &&
          a.background == b.background;
 }
 
@@ -198,7 +198,7 @@ bool TerminalOutput::write_if_different(const TextPlan& plan, int column) {
   if (shown && same_on_screen(*shown, wanted)) return true;
   if (column == columns_ && column > r.last_column() && r.row == screen_->rows()) return false;
   move(r.row, column);
-  put(std::string_view(&wanted.ch, 1), wanted.foreground, wanted.background);
+  put(wanted.text, wanted.foreground, wanted.background);
   return true;
 }
 
@@ -458,7 +458,7 @@ void TerminalOutput::send_motion(int row, int column) {
 void TerminalOutput::emit_motion(const Motion& motion, int row) {
   if (motion.rewrite) {
     for (int c = column_; c < column_ + motion.times; ++c) {
-      out_ += shown_char(cell_after_write(row, c).ch);
+      out_ += cell_after_write(row, c).text;
     }
     return;
   }

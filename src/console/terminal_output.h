@@ -152,7 +152,7 @@ class TerminalOutput {
     int background = 0;
     int last_column() const { return column + static_cast<int>(chars.size()) - 1; }
     Cell at(int c) const {
-      return {chars[static_cast<std::size_t>(c - column)], foreground, background};
+      return {std::string(1, chars[static_cast<std::size_t>(c - column)]), foreground, background};
     }
   };
   // What a trial of a plan changes, to be put back.

@@ -98,7 +98,7 @@ void TerminalScreen::repaint() {
       int next = column;
       while (next <= last && model_.cell(row, next).foreground == first.foreground &&
              model_.cell(row, next).background == first.background) {
-        run += model_.cell(row, next).ch;
+        run += model_.cell(row, next).text;
         ++next;
       }
       output_.move(row, column);

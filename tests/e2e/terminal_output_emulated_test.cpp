@@ -73,11 +73,11 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
       const fieldentry::Cell& want = model.cell(row, column);
       const Cell shown = terminal.cell(row, column);
       const std::string where = " at " + std::to_string(row) + "," + std::to_string(column);
-      if (shown.text != std::string(1, want.ch)) {
-        return "character '" + shown.text + "' instead of '" + want.ch + "'" + where;
+      if (shown.text != want.text) {
+        return "character '" + shown.text + "' instead of '" + want.text + "'" + where;
       }
       if (colors == Colors::none) continue;
-      const bool blank = want.ch == ' ';
+      const bool blank = want.text == " ";
       int foreground = fieldentry::pc_to_ansi(want.foreground);
       int background = fieldentry::pc_to_ansi(want.background);
       if (colors == Colors::eight_and_bold) {
@@ -128,7 +128,7 @@ void shifting_edit(EmulatedConsole& console, int longest, bool insert, char fres
   std::string text;
   if (insert) text += fresh;
   for (int column = insert ? first : first + 1; column <= (insert ? last - 1 : last); ++column) {
-    text += model.cell(row, column).ch;
+    text += model.cell(row, column).text;
   }
   if (!insert) text += fresh;
   screen.set_colors(start.foreground, start.background);

@@ -52,7 +52,7 @@ TEST(Demo, RunsTheThreeFieldsInTurnAndReportsEach) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const Cell& cell = console.screen().cell(row, column);
-      if (cell.ch == ' ') continue;
+      if (cell.text == " ") continue;
       EXPECT_EQ(cell.foreground, color::cyan) << row << "," << column;
       EXPECT_EQ(cell.background, color::black) << row << "," << column;
     }

@@ -60,7 +60,7 @@ TEST(Reports, WriteExactlyTheCellsOfEachOutcome) {
     EXPECT_EQ(row, c.row);
     for (int column = 1; column <= 60; ++column) {
       const Cell& cell = console.screen().cell(field.row, column);
-      EXPECT_EQ(cell.background, cell.ch == '~' ? color::red : color::black) << column;
+      EXPECT_EQ(cell.background, cell.text == "~" ? color::red : color::black) << column;
     }
   }
 }

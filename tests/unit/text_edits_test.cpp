@@ -85,7 +85,7 @@ TEST(TextEdits, TextScreenAndCursorAgreeAfterEachEdit) {
     for (int column = field_column; column < field_column + c.width; ++column) {
       EXPECT_EQ(field.console.screen().cell(field_row, column).background, color::red);
     }
-    EXPECT_EQ(field.console.screen().cell(field_row, field_column + c.width).ch, ' ');
+    EXPECT_EQ(field.console.screen().cell(field_row, field_column + c.width).text, " ");
     EXPECT_EQ(field.console.screen().cell(field_row, field_column + c.width).background,
               color::black)
         << "nothing is written past the field";
