@@ -97,6 +97,8 @@ inline constexpr int down = 80;
 inline constexpr int page_down = 81;
 inline constexpr int insert = 82;
 inline constexpr int del = 83;
+inline constexpr int ctrl_left = 115;
+inline constexpr int ctrl_right = 116;
 // Not a key: the screen has changed size (rows() and columns() already tell
 // the new one) and has been drawn again from what the console holds. Outside
 // the PC's scan codes, so that no key is mistaken for it.
