@@ -54,6 +54,9 @@ struct TerminalOptions {
   // Milliseconds a lone Esc waits for the rest of a key sequence, at most
   // 10000; below 0, ESCDELAY when the user set it, 25 otherwise.
   int escape_delay_ms = -1;
+  // Ask the terminal where its cursor is and start there (for a prompt
+  // drawn on the line the shell left the cursor on).
+  bool find_cursor = false;
 };
 
 // Opens the terminal. On failure returns null and a one-line reason in

@@ -1,0 +1,187 @@
+#include "tools/ask/ask_options.h"
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace fieldentry::ask {
+namespace {
+
+constexpr int default_width = 20;
+constexpr int widest = 1000;
+constexpr int most_decimals = 18;
+
+std::optional<int> whole_number_in(std::string_view text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (failure != std::errc() || stop != end || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Reads the value of an option that takes one: from "--name=value" or from
+// the next argument.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  bool done() const { return next_ >= arguments_.size(); }
+  // The next option's name; its value, when written with '=', is kept.
+  std::string take_option() {
+    std::string argument = arguments_[next_++];
+    inline_value_.reset();
+    const std::size_t equals = argument.find('=');
+    if (argument.starts_with("--") && equals != std::string::npos) {
+      inline_value_ = argument.substr(equals + 1);
+      argument.erase(equals);
+    }
+    return argument;
+  }
+  std::optional<std::string> take_value() {
+    if (inline_value_) return std::exchange(inline_value_, std::nullopt);
+    if (done()) return std::nullopt;
+    return arguments_[next_++];
+  }
+  bool has_inline_value() const { return inline_value_.has_value(); }
+
+ private:
+  const std::vector<std::string>& arguments_;
+  std::size_t next_ = 0;
+  std::optional<std::string> inline_value_;
+};
+
+std::string needs_number(const std::string& option, int low, int high) {
+  return option + " needs a whole number from " + std::to_string(low) + " to " +
+         std::to_string(high);
+}
+
+// Applies one option that takes a value; an error message, or empty.
+std::string apply_valued(const std::string& option, const std::string& value, AskOptions& ask) {
+  FieldOptions& field = ask.field;
+  if (option == "--width") {
+    const auto width = whole_number_in(value, 1, widest);
+    if (!width) return needs_number(option, 1, widest);
+    field.width = *width;
+  } else if (option == "--max-length") {
+    const auto length = whole_number_in(value, 0, 1 << 24);
+    if (!length) return needs_number(option, 0, 1 << 24) + " (0 for no limit)";
+    field.max_length = *length == 0 ? unlimited_length : *length;
+  } else if (option == "--numeric") {
+    const auto numeric = whole_number_in(value, -1, most_decimals);
+    if (!numeric) return needs_number(option, -1, most_decimals);
+    field.numeric = *numeric;
+  } else if (option == "--initial") {
+    field.text = value;
+  } else if (option == "--mask") {
+    field.mask = value;
+  } else if (option == "--placeholder") {
+    field.placeholder = value;
+  } else if (option == "--label") {
+    ask.label = value;
+  } else {
+    return "unknown option " + option;
+  }
+  return {};
+}
+
+bool takes_value(const std::string& option) {
+  for (const char* name : {"--width", "--max-length", "--numeric", "--initial", "--mask",
+                           "--placeholder", "--label"}) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
+  AskOptions ask;
+  ask.field.width = default_width;
+  ArgumentReader reader(arguments);
+  while (!reader.done()) {
+    const std::string option = reader.take_option();
+    if (takes_value(option)) {
+      const std::optional<std::string> value = reader.take_value();
+      if (!value) return {std::nullopt, option + " needs a value"};
+      if (std::string error = apply_valued(option, *value, ask); !error.empty()) {
+        return {std::nullopt, error};
+      }
+      continue;
+    }
+    if (reader.has_inline_value()) return {std::nullopt, option + " takes no value"};
+    if (option == "--help" || option == "-h") {
+      ask.help = true;
+    } else if (option == "--version") {
+      ask.version = true;
+    } else if (option == "--report-keys") {
+      ask.field.report_keys = true;
+    } else if (option == "--report-home-end") {
+      ask.field.report_home_end = true;
+    } else if (option.starts_with("-")) {
+      return {std::nullopt, "unknown option " + option};
+    } else {
+      return {std::nullopt, "unexpected argument \"" + option + "\""};
+    }
+  }
+  return {ask, {}};
+}
+
+std::string usage() {
+  return R"(Usage: fieldentry-ask [OPTION]...
+Asks for one line of text in a field drawn where the terminal's cursor is,
+on the terminal (/dev/tty), and prints the text and a newline on standard
+output.
+
+  --label TEXT        drawn before the field
+  --width N           the field's width in cells (default 20)
+  --max-length N      the most characters the text may hold; beyond the
+                      width it scrolls; 0 for no limit (default: the width)
+  --numeric N         0 any text (default), -1 a whole number, N a number
+                      with at most N decimals
+  --initial TEXT      the text the field starts with
+  --mask CHAR         show CHAR for each character typed; '' shows nothing
+  --placeholder TEXT  shown dimmed while the field is empty
+  --report-keys       Tab, F1-F10, Up, Down, Page Up and Page Down end the
+                      field too
+  --report-home-end   Home and End end the field instead of moving
+  --help              print this help and exit
+  --version           print the version and exit
+
+Exit status: 0 Enter, 1 Esc, 2 bad options or no terminal; with
+--report-keys: 3 Tab, 4 Up, 5 Down, 6 Page Up, 7 Page Down, 8 Home, 9 End,
+11-20 F1-F10, the key's name also on standard error. The text is printed
+for every key but Esc.
+)";
+}
+
+Ending ending_for_key(int key_code) {
+  switch (key_code) {
+    case key::enter:
+      return {status_entered, "Enter"};
+    case key::escape:
+      return {status_cancelled, "Esc"};
+    case key::tab:
+      return {3, "Tab"};
+    case scan::up:
+      return {4, "Up"};
+    case scan::down:
+      return {5, "Down"};
+    case scan::page_up:
+      return {6, "PageUp"};
+    case scan::page_down:
+      return {7, "PageDown"};
+    case scan::home:
+      return {8, "Home"};
+    case scan::end:
+      return {9, "End"};
+    default:
+      break;
+  }
+  if (key_code >= scan::f1 && key_code <= scan::f10) {
+    const int number = key_code - scan::f1 + 1;
+    return {10 + number, "F" + std::to_string(number)};
+  }
+  return {status_failed, "key " + std::to_string(key_code)};
+}
+
+}  // namespace fieldentry::ask

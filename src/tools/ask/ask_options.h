@@ -1,0 +1,43 @@
+// The command line of fieldentry-ask, read into what the prompt draws.
+#pragma once
+
+#include <fieldentry/field_input.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fieldentry::ask {
+
+struct AskOptions {
+  FieldOptions field;  // row and column are where the terminal's cursor is
+  std::string label;
+  bool help = false;
+  bool version = false;
+};
+
+// The options, or a one-line reason why they cannot be used.
+struct ParsedArguments {
+  std::optional<AskOptions> options;
+  std::string error;
+};
+
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments);
+
+// What --help prints.
+std::string usage();
+
+// The exit status for the key that ended the prompt, and the key's name
+// (printed on standard error for keys other than Enter and Esc).
+struct Ending {
+  int status;
+  std::string name;
+};
+Ending ending_for_key(int key_code);
+
+// Statuses for the other outcomes.
+inline constexpr int status_entered = 0;
+inline constexpr int status_cancelled = 1;
+inline constexpr int status_failed = 2;
+
+}  // namespace fieldentry::ask

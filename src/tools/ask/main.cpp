@@ -1,0 +1,61 @@
+// fieldentry-ask: one field for shell scripts, as in
+//   name=$(fieldentry-ask --label 'Name: ' --width 20 --initial José)
+#include <fieldentry/terminal_console.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tools/ask/ask_options.h"
+#include "tools/ask/prompt.h"
+
+namespace {
+
+using namespace fieldentry;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "fieldentry-ask: %s\n", message.c_str());
+  return ask::status_failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ask::ParsedArguments parsed = ask::parse_arguments(arguments);
+  if (!parsed.options) return fail(parsed.error + " (see --help)");
+  const ask::AskOptions& options = *parsed.options;
+  if (options.help) {
+    std::fputs(ask::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("fieldentry-ask %s\n", FIELDENTRY_VERSION);
+    return 0;
+  }
+
+  TerminalOptions terminal;
+  terminal.device = TerminalOptions::Device::controlling_terminal;
+  terminal.find_cursor = true;
+  std::string error;
+  std::unique_ptr<Console> console = open_terminal(1, 1, terminal, error);
+  if (!console) return fail(error);
+  FieldResult result;
+  try {
+    result = ask::run_prompt(*console, options);
+  } catch (const std::exception& e) {
+    console.reset();
+    return fail(e.what());
+  }
+  // The terminal is itself again, the cursor on the line below the prompt.
+  console.reset();
+
+  const ask::Ending ending = ask::ending_for_key(result.key_code);
+  if (ending.status != ask::status_cancelled) {
+    std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  if (ending.status > ask::status_failed) std::fprintf(stderr, "%s\n", ending.name.c_str());
+  return std::fflush(stdout) == 0 ? ending.status : fail("cannot write the text");
+}

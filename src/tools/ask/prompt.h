@@ -1,0 +1,22 @@
+// The prompt itself, on any console: the label at the cursor, the field
+// after it, and the edit.
+#pragma once
+
+#include <fieldentry/console.h>
+#include <fieldentry/field_input.h>
+
+#include "tools/ask/ask_options.h"
+
+namespace fieldentry::ask {
+
+inline constexpr int label_foreground = color::light_gray;
+inline constexpr int label_background = color::black;
+inline constexpr int field_foreground = color::white;
+inline constexpr int field_background = color::blue;
+
+// Draws the label where the console's cursor stands and runs the field right
+// after it. Throws FieldOffScreen when they do not fit the line, and
+// FieldTextInvalid for options the field cannot take, before drawing.
+FieldResult run_prompt(Console& console, const AskOptions& options);
+
+}  // namespace fieldentry::ask

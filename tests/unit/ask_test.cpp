@@ -1,0 +1,96 @@
+#include <fieldentry/memory_console.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/ask/ask_options.h"
+#include "tools/ask/prompt.h"
+
+namespace {
+
+using namespace fieldentry;
+using ask::parse_arguments;
+
+TEST(AskArguments, OptionsFillTheField) {
+  const ask::ParsedArguments parsed = parse_arguments(
+      {"--width", "12", "--max-length=0", "--numeric", "2", "--initial", "Jos\xC3\xA9", "--mask",
+       "*", "--placeholder", "name", "--label", "Name: ", "--report-keys", "--report-home-end"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const FieldOptions& field = parsed.options->field;
+  EXPECT_EQ(field.width, 12);
+  EXPECT_EQ(field.max_length, unlimited_length);
+  EXPECT_EQ(field.numeric, 2);
+  EXPECT_EQ(field.text, "Jos\xC3\xA9");
+  EXPECT_EQ(field.mask, "*");
+  EXPECT_EQ(field.placeholder, "name");
+  EXPECT_EQ(parsed.options->label, "Name: ");
+  EXPECT_TRUE(field.report_keys);
+  EXPECT_TRUE(field.report_home_end);
+
+  const ask::ParsedArguments defaults = parse_arguments({});
+  ASSERT_TRUE(defaults.options);
+  EXPECT_EQ(defaults.options->field.width, 20);
+  EXPECT_EQ(defaults.options->field.max_length, 0);
+  EXPECT_FALSE(defaults.options->field.mask);
+  // An empty mask is a mask that shows nothing.
+  EXPECT_EQ(parse_arguments({"--mask", ""}).options->field.mask, "");
+}
+
+TEST(AskArguments, BadOptionsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--width", "0"}, "--width needs a whole number from 1 to 1000"},
+      {{"--width", "12x"}, "--width needs a whole number from 1 to 1000"},
+      {{"--width"}, "--width needs a value"},
+      {{"--numeric", "-2"}, "--numeric needs a whole number from -1 to 18"},
+      {{"--max-length", "-1"},
+       "--max-length needs a whole number from 0 to 16777216 (0 for no limit)"},
+      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"name"}, "unexpected argument \"name\""},
+  };
+  for (const Case& c : cases) {
+    const ask::ParsedArguments parsed = parse_arguments(c.arguments);
+    EXPECT_FALSE(parsed.options) << c.error;
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+TEST(AskArguments, EveryEndingKeyHasItsOwnStatus) {
+  std::vector<int> statuses;
+  for (int code : {int{key::enter}, int{key::escape}, int{key::tab}, scan::up, scan::down,
+                   scan::page_up, scan::page_down, scan::home, scan::end, scan::f1, scan::f10}) {
+    statuses.push_back(ask::ending_for_key(code).status);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 20}));
+  EXPECT_EQ(ask::ending_for_key(scan::f7).name, "F7");
+}
+
+TEST(AskPrompt, TheLabelStandsAtTheCursorAndTheFieldRightAfterIt) {
+  MemoryConsole console(5, 40);
+  console.move_cursor(4, 3);
+  console.type("Jos\xC3\xA9\r");
+  ask::AskOptions options = *parse_arguments({"--label", "\xE5\x90\x8D: ", "--width", "8"}).options;
+  const FieldResult result = ask::run_prompt(console, options);
+  EXPECT_EQ(result.text, "Jos\xC3\xA9");
+  EXPECT_EQ(result.key_code, key::enter);
+  // The label takes four cells (a wide character, a colon and a space).
+  EXPECT_EQ(console.screen().row_text(4), "  \xE5\x90\x8D: Jos\xC3\xA9    " + std::string(26, ' '));
+  EXPECT_EQ(console.screen().cell(4, 3).background, ask::label_background);
+  EXPECT_EQ(console.screen().cell(4, 7).background, ask::field_background);
+  EXPECT_EQ(console.screen().cell(4, 14).background, ask::field_background);
+}
+
+TEST(AskPrompt, AFieldPastTheLineIsRefusedBeforeAnythingIsDrawn) {
+  MemoryConsole console(5, 20, {ordinary(key::enter)});
+  console.move_cursor(2, 10);
+  const ask::AskOptions options = *parse_arguments({"--label", "Age: ", "--width", "8"}).options;
+  EXPECT_THROW(ask::run_prompt(console, options), FieldOffScreen);
+  EXPECT_EQ(console.screen().row_text(2), std::string(20, ' '));
+}
+
+}  // namespace
