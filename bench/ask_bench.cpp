@@ -1,0 +1,241 @@
+// ask_bench: fieldentry-ask on a pseudo-terminal, side by side in one run
+// with whiptail --inputbox (a peer) and a raw echo (the floor):
+//   - start-up: from the start of the program until it has drawn its field
+//     and waits for a key;
+//   - a 1 MiB bracketed paste into a field that takes 10,000 characters:
+//     from the first byte sent until the field shows the paste's end, the
+//     program's CPU time and its peak memory; the floor echoes the same MiB.
+// Prints one table of medians; no figure is judged.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace {
+
+using e2e::PtyTerminal;
+using steady = std::chrono::steady_clock;
+
+constexpr int rows = 25;
+constexpr int columns = 80;
+const std::string terminal_type = "xterm-256color";
+constexpr int paste_bytes = 1 << 20;
+constexpr int paste_limit = 10000;
+constexpr int field_width = 60;
+const double not_measured = std::numeric_limits<double>::quiet_NaN();
+
+double ms_between(steady::time_point from, steady::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+long long status_value(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
+  }
+  return -1;
+}
+
+double cpu_ms(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  return in >> ns ? static_cast<double>(ns) / 1e6 : not_measured;
+}
+
+double peak_rss_mib(pid_t pid) {
+  const long long kib = status_value(pid, "VmHWM");
+  return kib < 0 ? not_measured : static_cast<double>(kib) / 1024.0;
+}
+
+// Words and line breaks, as a pasted document brings them.
+std::string paste_text() {
+  static const char* const words[] = {"field", "entry", "paste", "Jos\xC3\xA9", "M\xC3\xBCller",
+                                      "text",  "line",  "safe",  "terminal"};
+  std::string text;
+  int line = 0;
+  for (int i = 0; static_cast<int>(text.size()) < paste_bytes; ++i) {
+    text += words[i % 9];
+    text += ++line % 8 == 0 ? "\r\n" : " ";
+  }
+  text.resize(paste_bytes);
+  return text;
+}
+
+struct Result {
+  double startup_ms = not_measured;
+  double startup_cpu_ms = not_measured;
+  double paste_ms = not_measured;
+  double paste_after_send_ms = not_measured;
+  double paste_cpu_ms = not_measured;
+  double peak_rss_mib = not_measured;
+  double bells = not_measured;
+};
+
+void settle(PtyTerminal& t, const std::string& who) {
+  if (!t.wait_idle(std::chrono::seconds(20))) {
+    throw std::runtime_error(who + " did not settle:\n" + t.screen_text());
+  }
+}
+
+// Started, and ready for a key once it has drawn and sits waiting.
+steady::time_point start(PtyTerminal& t, const std::vector<std::string>& argv,
+                         const std::string& who, const std::function<bool()>& ready) {
+  const auto started = steady::now();
+  t.start(argv, terminal_type, {"LANG=C.UTF-8", "LC_ALL="});
+  if (!t.wait_until(ready)) throw std::runtime_error(who + " never got ready:\n" + t.screen_text());
+  settle(t, who);
+  return started;
+}
+
+Result run_ask(const std::string& paste) {
+  Result result;
+  PtyTerminal t(rows, columns);
+  const auto ready = [&] {
+    const e2e::Cursor c = t.cursor();
+    return c.visible && c.row == 1 && c.column == 7 && t.text(1, 1, 6) == "Name: ";
+  };
+  const auto started = start(t,
+                             {ASK_PATH, "--label", "Name: ", "--width", std::to_string(field_width),
+                              "--max-length", std::to_string(paste_limit)},
+                             "fieldentry-ask", ready);
+  result.startup_ms = ms_between(started, t.last_output_time());
+  result.startup_cpu_ms = cpu_ms(t.pid());
+
+  const double cpu_before = cpu_ms(t.pid());
+  const auto sent = steady::now();
+  t.send("\x1b[200~" + paste + "\x1b[201~");
+  const auto all_sent = steady::now();
+  settle(t, "fieldentry-ask after the paste");
+  result.paste_ms = ms_between(sent, t.last_output_time());
+  result.paste_after_send_ms = std::max(0.0, ms_between(all_sent, t.last_output_time()));
+  result.paste_cpu_ms = cpu_ms(t.pid()) - cpu_before;
+  result.peak_rss_mib = peak_rss_mib(t.pid());
+  result.bells = t.bells();
+  if (t.cursor().column != 7 + field_width - 1 && t.cursor().column != 7 + field_width) {
+    throw std::runtime_error("the paste did not end at the field's end:\n" + t.screen_text());
+  }
+  t.send("\x1b");
+  t.wait_exit();
+  return result;
+}
+
+Result run_whiptail() {
+  Result result;
+  PtyTerminal t(rows, columns);
+  const auto ready = [&] { return t.screen_text().find("Name:") != std::string::npos; };
+  const auto started =
+      start(t, {"whiptail", "--inputbox", "Name:", "8", "70", ""}, "whiptail", ready);
+  result.startup_ms = ms_between(started, t.last_output_time());
+  result.startup_cpu_ms = cpu_ms(t.pid());
+  result.peak_rss_mib = peak_rss_mib(t.pid());
+  return result;
+}
+
+Result run_echo(const std::string& paste) {
+  Result result;
+  PtyTerminal t(rows, columns);
+  const auto started = steady::now();
+  t.start({RAW_ECHO_PATH}, terminal_type);
+  settle(t, "raw_echo");
+  result.startup_ms = ms_between(started, steady::now());
+  result.startup_cpu_ms = cpu_ms(t.pid());
+  const std::string bytes = "\x1b[200~" + paste + "\x1b[201~";
+  const std::size_t before = t.output().size();
+  const double cpu_before = cpu_ms(t.pid());
+  const auto sent = steady::now();
+  t.send(bytes);
+  const auto all_sent = steady::now();
+  if (!t.wait_until([&] { return t.output().size() >= before + bytes.size(); },
+                    std::chrono::seconds(20))) {
+    throw std::runtime_error("raw_echo did not echo the paste");
+  }
+  result.paste_ms = ms_between(sent, t.last_output_time());
+  result.paste_after_send_ms = std::max(0.0, ms_between(all_sent, t.last_output_time()));
+  result.paste_cpu_ms = cpu_ms(t.pid()) - cpu_before;
+  result.peak_rss_mib = peak_rss_mib(t.pid());
+  t.send("\x04");
+  t.wait_exit();
+  return result;
+}
+
+double median(std::vector<double> values) {
+  std::erase_if(values, [](double v) { return std::isnan(v); });
+  if (values.empty()) return not_measured;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string format(double value, int decimals) {
+  if (std::isnan(value)) return "-";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+using Figure = double Result::*;
+
+void print_row(const char* label, Figure figure, int decimals,
+               const std::vector<std::vector<Result>>& columns_of_results) {
+  std::printf("%-34s", label);
+  for (const auto& results : columns_of_results) {
+    std::vector<double> values;
+    for (const Result& r : results) values.push_back(r.*figure);
+    std::printf("%16s", format(median(values), decimals).c_str());
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 10;
+  if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::max(1, std::atoi(argv[2]));
+  if (argc != 1 && argc != 3) {
+    std::fprintf(stderr, "usage: ask_bench [--rounds N]  (default 10)\n");
+    return 2;
+  }
+  const bool have_whiptail = std::system("command -v whiptail >/dev/null 2>&1") == 0;
+  const std::string paste = paste_text();
+  std::vector<Result> ask, whiptail, echo;
+  try {
+    for (int round = 0; round < rounds; ++round) {
+      // Whoever goes first alternates, so that drift favours neither.
+      if (round % 2 == 0 && have_whiptail) whiptail.push_back(run_whiptail());
+      ask.push_back(run_ask(paste));
+      echo.push_back(run_echo(paste));
+      if (round % 2 != 0 && have_whiptail) whiptail.push_back(run_whiptail());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ask_bench: %s\n", e.what());
+    return 1;
+  }
+  std::printf(
+      "ask_bench: %d rounds, %s %dx%d; paste: %d bytes into a %d-wide field taking %d "
+      "characters\n\n",
+      rounds, terminal_type.c_str(), columns, rows, paste_bytes, field_width, paste_limit);
+  std::printf("%-34s%16s%16s%16s\n", "figure (median)", "fieldentry-ask", "whiptail", "raw echo");
+  std::printf("%s\n", std::string(34 + 48, '-').c_str());
+  const std::vector<std::vector<Result>> all = {ask, whiptail, echo};
+  print_row("start-up to ready, ms", &Result::startup_ms, 2, all);
+  print_row("start-up CPU ms", &Result::startup_cpu_ms, 2, all);
+  print_row("1 MiB paste: ms to last byte", &Result::paste_ms, 2, all);
+  print_row("1 MiB paste: ms after its last byte", &Result::paste_after_send_ms, 2, all);
+  print_row("1 MiB paste: CPU ms", &Result::paste_cpu_ms, 2, all);
+  print_row("1 MiB paste: beeps", &Result::bells, 0, all);
+  print_row("peak RSS MiB", &Result::peak_rss_mib, 2, all);
+  if (!have_whiptail) std::printf("\n(whiptail is not installed: its column is empty)\n");
+  return 0;
+}

@@ -1,0 +1,145 @@
+// fieldentry-ask as a shell script uses it: in $(...), with standard output
+// a pipe, on a pseudo-terminal read through libvterm.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace e2e {
+namespace {
+
+constexpr int ansi_blue = 4;
+
+// A shell script on the terminal: a line of output, then `assignment`
+// running fieldentry-ask in $(...), then what it got and its status.
+struct AskScript {
+  explicit AskScript(const std::string& ask_arguments, int rows = 8, int cols = 60)
+      : terminal(rows, cols) {
+    const std::string script = "printf 'before\\r\\n'; answer=$(\"$ASK\" " + ask_arguments +
+                               " 2>\"$ERR\"); status=$?; printf 'got [%s] %d\\r\\n' \"$answer\" "
+                               "$status; sleep 30";
+    terminal.start({"/bin/sh", "-c", script}, "xterm-256color",
+                   {"ASK=" ASK_PATH, "ERR=" + errors_path(), "LANG=C.UTF-8", "LC_ALL="});
+  }
+  ~AskScript() { std::filesystem::remove(errors_path()); }
+
+  std::string errors_path() const {
+    return testing::TempDir() + "ask_errors_" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(this));
+  }
+  std::string errors() const {
+    std::ifstream in(errors_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  ::testing::AssertionResult waits_at(int row, int column) {
+    const bool there = terminal.wait_until([&] {
+      const Cursor c = terminal.cursor();
+      return c.visible && c.row == row && c.column == column;
+    });
+    if (!there || !terminal.wait_idle()) {
+      return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
+                                           << terminal.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult reports(const std::string& line) {
+    if (terminal.wait_for_text(3, 1, line)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << line << "\" on row 3:\n"
+                                         << terminal.screen_text();
+  }
+
+  PtyTerminal terminal;
+};
+
+TEST(Ask, TheTextGoesToStandardOutputAndTheLineStaysReadable) {
+  AskScript s("--label 'Name: ' --width 20 --initial Jos\xC3\xA9");
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 7));
+  EXPECT_EQ(t.text(2, 1, 26), "Name: Jos\xC3\xA9" + std::string(16, ' '));
+  EXPECT_EQ(t.cell(2, 7).bg, ansi_blue);
+  t.send(std::string(xterm::end(false)) + " M\xC3\xBCller\r");
+  ASSERT_TRUE(s.reports("got [Jos\xC3\xA9 M\xC3\xBCller] 0"));
+  // The prompt's line as it was left, and the script's output below it.
+  EXPECT_EQ(t.text(2, 1, 17), "Name: Jos\xC3\xA9 M\xC3\xBCller");
+  EXPECT_EQ(s.errors(), "");
+  EXPECT_EQ(t.bells(), 0);
+}
+
+TEST(Ask, EscPrintsNothingAndEndsWithStatus1) {
+  AskScript s("--initial kept");
+  ASSERT_TRUE(s.waits_at(2, 1));
+  s.terminal.send("x");
+  ASSERT_TRUE(s.terminal.wait_idle());
+  s.terminal.send(xterm::esc);
+  ASSERT_TRUE(s.reports("got [] 1"));
+}
+
+TEST(Ask, AReportedKeyHasItsStatusAndItsNameOnStandardError) {
+  AskScript s("--report-keys --width 5");
+  ASSERT_TRUE(s.waits_at(2, 1));
+  s.terminal.send("ab" + xterm::f(5));
+  ASSERT_TRUE(s.reports("got [ab] 15"));
+  EXPECT_EQ(s.errors(), "F5\n");
+}
+
+TEST(Ask, AMaskedAnswerNeverReachesTheTerminal) {
+  AskScript s("--label 'PIN: ' --width 6 --mask '*'");
+  ASSERT_TRUE(s.waits_at(2, 6));
+  s.terminal.send("4711");
+  ASSERT_TRUE(s.terminal.wait_idle());
+  EXPECT_EQ(s.terminal.text(2, 1, 11), "PIN: ****  ");
+  s.terminal.send("\r");
+  ASSERT_TRUE(s.reports("got [4711] 0"));
+  // Only the script's own report shows it.
+  const std::string& bytes = s.terminal.output();
+  EXPECT_EQ(bytes.find("4711"), bytes.rfind("4711"));
+}
+
+TEST(Ask, APastedLineBreakIsASpaceAndDoesNotEndTheField) {
+  AskScript s("--width 30");
+  ASSERT_TRUE(s.waits_at(2, 1));
+  s.terminal.send("\x1b[200~one\r\ntwo\x1b[201~");
+  ASSERT_TRUE(s.terminal.wait_idle());
+  EXPECT_EQ(s.terminal.text(2, 1, 8), "one two ");
+  s.terminal.send("\r");
+  ASSERT_TRUE(s.reports("got [one two] 0"));
+}
+
+// Runs a command line with no terminal and returns its exit status and the
+// lines it wrote on standard error.
+std::pair<int, std::string> run_without_terminal(const std::string& arguments) {
+  const std::string errors = testing::TempDir() + "ask_no_terminal";
+  const std::string command =
+      "setsid -w " ASK_PATH " " + arguments + " </dev/null >/dev/null 2>" + errors;
+  const int status = std::system(command.c_str());
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(errors);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+TEST(Ask, NoTerminalOrBadOptionsGetOneLineAndStatus2) {
+  const auto [no_terminal, no_terminal_errors] = run_without_terminal("--width 10");
+  EXPECT_EQ(no_terminal, 2);
+  EXPECT_TRUE(no_terminal_errors.starts_with("fieldentry-ask: ")) << no_terminal_errors;
+  EXPECT_EQ(std::count(no_terminal_errors.begin(), no_terminal_errors.end(), '\n'), 1);
+
+  const auto [bad, bad_errors] = run_without_terminal("--width ten");
+  EXPECT_EQ(bad, 2);
+  EXPECT_EQ(bad_errors,
+            "fieldentry-ask: --width needs a whole number from 1 to 1000 (see --help)\n");
+  EXPECT_EQ(run_without_terminal("--help").first, 0);
+}
+
+}  // namespace
+}  // namespace e2e
