@@ -1,7 +1,8 @@
-// Draws the README's picture of the demonstration: the real examp on a
-// pseudo-terminal, read through libvterm, rendered cell by cell to SVG.
+// Draws the README's pictures: the real examp, or fieldentry-ask in a shell
+// script, on a pseudo-terminal, read through libvterm and rendered cell by
+// cell to SVG.
 //
-//   readme_picture OUT.svg
+//   readme_picture examp|ask OUT.svg
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -80,22 +81,54 @@ std::string render(const e2e::PtyTerminal& t) {
   return svg.str();
 }
 
+// The first two fields done, the third being typed into.
+bool draw_examp(const char* out) {
+  e2e::ExampSession s(25, 80, "xterm-256color");
+  if (!s.wait_for_field(1)) return false;
+  s.terminal.send("Hello\r");
+  if (!s.wait_for_field(2)) return false;
+  s.terminal.send("31415\r");
+  if (!s.wait_for_field(3)) return false;
+  s.terminal.send("1234.5");
+  if (!s.terminal.wait_for_text(10, 5, "1234.5") || !s.terminal.wait_idle()) return false;
+  std::ofstream(out) << render(s.terminal);
+  return true;
+}
+
+// A script that asks for a name, then for a PIN, which is being typed.
+bool draw_ask(const char* out) {
+  e2e::PtyTerminal t(7, 72);
+  const std::string script =
+      "printf '$ name=$(fieldentry-ask --label \"Name: \" --initial Jos\xC3\xA9)\\r\\n'; "
+      "name=$(\"$ASK\" --label 'Name: ' --initial 'Jos\xC3\xA9'); "
+      "printf '$ pin=$(fieldentry-ask --label \"PIN: \" --width 6 --mask \"*\")\\r\\n'; "
+      "pin=$(\"$ASK\" --label 'PIN: ' --width 6 --mask '*'); sleep 30";
+  t.start({"/bin/sh", "-c", script}, "xterm-256color",
+          {"ASK=" ASK_PATH, "LANG=C.UTF-8", "LC_ALL="});
+  const auto waits_at = [&](int row, int column) {
+    return t.wait_until([&] {
+      const e2e::Cursor c = t.cursor();
+      return c.visible && c.row == row && c.column == column;
+    }) && t.wait_idle();
+  };
+  if (!waits_at(2, 7)) return false;
+  t.send(std::string(e2e::xterm::end(false)) +
+         " Garc\xC3\xAD"
+         "a \xE4\xB8\xAD\xE6\x9D\x91\r");
+  if (!waits_at(4, 6)) return false;
+  t.send("471");
+  if (!t.wait_for_text(4, 6, "***") || !t.wait_idle()) return false;
+  std::ofstream(out) << render(t);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: readme_picture OUT.svg\n");
+  const std::string which = argc == 3 ? argv[1] : "";
+  if (which != "examp" && which != "ask") {
+    std::fprintf(stderr, "usage: readme_picture examp|ask OUT.svg\n");
     return 2;
   }
-  // The first two fields done, the third being typed into.
-  e2e::ExampSession s(25, 80, "xterm-256color");
-  if (!s.wait_for_field(1)) return 1;
-  s.terminal.send("Hello\r");
-  if (!s.wait_for_field(2)) return 1;
-  s.terminal.send("31415\r");
-  if (!s.wait_for_field(3)) return 1;
-  s.terminal.send("1234.5");
-  if (!s.terminal.wait_for_text(10, 5, "1234.5") || !s.terminal.wait_idle()) return 1;
-  std::ofstream(argv[1]) << render(s.terminal);
-  return 0;
+  return (which == "examp" ? draw_examp(argv[2]) : draw_ask(argv[2])) ? 0 : 1;
 }
