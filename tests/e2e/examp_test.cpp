@@ -183,6 +183,26 @@ TEST(ExampKeys, NumericFieldsTakeOnlyTheirNumbers) {
   EXPECT_EQ(s.terminal.bells(), 6) << "a third decimal, F5 and Tab are refused";
 }
 
+TEST(ExampPaste, APastedLineBreakNeitherEndsTheFieldNorSpillsIntoTheNext) {
+  ExampSession s;
+  ASSERT_TRUE(s.wait_for_field(1));
+  EXPECT_NE(s.terminal.output().find("\x1b[?2004h"), std::string::npos) << "bracketed paste is on";
+  s.type("\x1b[200~abc\r\ndef\x1b[201~");
+  EXPECT_EQ(s.field_text(1), "abc def   ");
+  EXPECT_EQ(s.terminal.bells(), 0);
+  // Too long for the field: the rest is dropped with one beep for it all.
+  s.type("\x1b[200~" + std::string(3100, 'x') + "\x1b[201~");
+  EXPECT_EQ(s.field_text(1), "abc defxxx");
+  EXPECT_EQ(s.terminal.bells(), 1);
+  s.terminal.send(xterm::enter);
+  ASSERT_TRUE(s.wait_for_field(2));
+  // The numeric rules hold for pasted characters: a letter and a second
+  // minus are dropped.
+  s.type("\x1b[200~-1a2-\x1b[201~");
+  EXPECT_EQ(s.field_text(2), "-12   ");
+  EXPECT_EQ(s.terminal.bells(), 2);
+}
+
 TEST(ExampRun, EndsAfterTheThirdFieldWithTheTerminalAsItWas) {
   ExampSession s;
   PtyTerminal& t = s.terminal;
