@@ -42,7 +42,6 @@ class TerminalScreen {
   int rows() const { return model_.rows(); }
   int columns() const { return model_.columns(); }
   const ScreenModel& model() const { return model_; }
-  bool text_is_utf8() const { return utf8_; }
 
   void clear();
   void move_cursor(int row, int column);
