@@ -74,17 +74,16 @@ void ScreenModel::set_colors(int foreground, int background) {
   background_ = clamp_color(background);
 }
 
-// A wide character whose other half is about to be overwritten is blanked
-// whole, so that no cell is left holding half of one.
+// A character wider than one cell that is about to be overwritten in part
+// is blanked whole, so that no cell is left holding a piece of one.
 void ScreenModel::blank_if_partial(int row, int column) {
   if (column < 1 || column > columns_) return;
-  Cell& cell = at(row, column);
-  if (cell.text.empty()) {
-    if (column > 1) at(row, column - 1).text = " ";
-    cell.text = " ";
-  } else if (column < columns_ && at(row, column + 1).text.empty()) {
-    at(row, column + 1).text = " ";
-  }
+  int first = column;
+  while (first > 1 && at(row, first).text.empty()) --first;
+  int last = column;
+  while (last < columns_ && at(row, last + 1).text.empty()) ++last;
+  if (first == last) return;
+  for (int c = first; c <= last; ++c) at(row, c).text = " ";
 }
 
 void ScreenModel::put_cell(int row, int column, std::string_view text, int width) {

@@ -114,7 +114,7 @@ std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps,
                                  int rows, int columns, const TerminalOptions& options)
     : io_(std::move(io)),
-      screen_(std::move(caps), rows, columns, *io_),
+      screen_(std::move(caps), rows, columns, *io_, locale_is_utf8()),
       decoder_(terminal_key_table(), options.escape_delay_ms >= 0
                                          ? options.escape_delay_ms
                                          : escape_delay_from_environment()),

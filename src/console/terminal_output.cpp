@@ -1,20 +1,24 @@
 #include "console/terminal_output.h"
 
+#include <fieldentry/text.h>
+
 #include <algorithm>
 #include <limits>
 
 namespace fieldentry {
 namespace {
 
-// What the terminal shows for a byte of text: control bytes never reach it.
-char shown_char(char c) {
+bool is_printable_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte >= 32 && byte <= 126 ? c : '?';
+  return byte >= 32 && byte <= 126;
 }
 
+// What a terminal that is not UTF-8 is sent for a byte of text: control
+// bytes never reach it.
+char shown_char(char c) { return is_printable_byte(c) ? c : '?'; }
+
 bool same_on_screen(const Cell& a, const Cell& b) {
-  return a.text == b.text && a.foreground == b.foreground &&
-         a.background == b.background;
+  return a.text == b.text && a.foreground == b.foreground && a.background == b.background;
 }
 
 std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
@@ -31,6 +35,10 @@ std::string shorter_shift(const std::string& one, const std::string& parameteris
 }
 
 }  // namespace
+
+bool is_printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_printable_byte);
+}
 
 int pc_to_ansi(int pc_color) {
   const int low = pc_color & 7;
@@ -53,13 +61,39 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   // Motion first: where moving loses the attributes (no msgr) it resets them.
   settle_motion();
   send_colors(foreground, background);
-  // Text never carries control bytes to the terminal, whatever the caller wrote.
-  for (const char c : chars) out_ += shown_char(c);
-  want_column_ += static_cast<int>(chars.size());
+  want_column_ += append_shown(chars);
   column_ = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
   // position is no longer certain.
   if (column_ > columns_) row_ = 0;
+}
+
+// Text never carries control bytes to the terminal, whatever the caller
+// wrote: a character the terminal cannot show goes as '?', in one cell, as
+// ScreenModel writes it.
+int TerminalOutput::append_shown(std::string_view chars) {
+  if (is_printable_ascii(chars)) {
+    out_ += chars;
+    return static_cast<int>(chars.size());
+  }
+  if (!utf8_) {
+    for (const char c : chars) out_ += shown_char(c);
+    return static_cast<int>(chars.size());
+  }
+  int cells = 0;
+  for (std::size_t at = 0; at < chars.size();) {
+    const std::size_t size = grapheme_size(chars, at);
+    const std::string_view character = chars.substr(at, size);
+    const int width = grapheme_width(character);
+    if (width > 0) {
+      out_ += character;
+    } else {
+      out_ += '?';
+    }
+    cells += std::max(width, 1);
+    at += size;
+  }
+  return cells;
 }
 
 // Texts shorter than this are written out without weighing a shift: the
@@ -69,13 +103,58 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
 constexpr std::size_t shortest_shifted_text = 16;
 
 void TerminalOutput::write_over(std::string_view chars, int foreground, int background) {
+  const int row = want_row_;
+  const int column = want_column_;
+  blank_cut_character_before(row, column);
+  send_replacement(chars, foreground, background);
+  blank_cut_character_from(row, want_column_);
+}
+
+// Whether the model's cell is the second (or a later) cell of a character
+// that starts before it.
+bool TerminalOutput::continues_character(int row, int column) const {
+  return screen_ != nullptr && row >= 1 && row <= screen_->rows() && column > 1 &&
+         column <= screen_->columns() && screen_->is_continuation(row, column);
+}
+
+// A wide character overwritten in part is blank in the model, but a terminal
+// may keep the half that is not overwritten (libvterm does): the cells of it
+// outside the text are written as blanks, in its colours.
+void TerminalOutput::blank_cut_character_before(int row, int column) {
+  if (!continues_character(row, column)) return;
+  int first = column - 1;
+  while (continues_character(row, first)) --first;
+  blank_cells(row, first, column - 1);
+  move(row, column);
+}
+
+void TerminalOutput::blank_cut_character_from(int row, int column) {
+  if (!continues_character(row, column)) return;
+  int last = column;
+  while (continues_character(row, last + 1)) ++last;
+  blank_cells(row, column, last);
+  move(row, column);
+}
+
+void TerminalOutput::blank_cells(int row, int first, int last) {
+  const Cell& cell = screen_->cell(row, first);
+  move(row, first);
+  put(std::string(static_cast<std::size_t>(last - first + 1), ' '), cell.foreground,
+      cell.background);
+}
+
+void TerminalOutput::send_replacement(std::string_view chars, int foreground, int background) {
   replacing_ = {.row = want_row_,
                 .column = want_column_,
                 .chars = chars,
                 .foreground = foreground,
                 .background = background};
   std::array<TextPlan, 5> plans;
-  const int count = chars.size() >= shortest_shifted_text && can_shift() ? shift_plans(plans) : 1;
+  // The shifts are weighed for one-byte, one-cell characters only.
+  const int count =
+      chars.size() >= shortest_shifted_text && is_printable_ascii(chars) && can_shift()
+          ? shift_plans(plans)
+          : 1;
   if (count == 1) return put(chars, foreground, background);
   // Each plan is tried and taken back; the cheapest is sent. On a tie the
   // text is written out.
@@ -96,12 +175,23 @@ void TerminalOutput::write_over(std::string_view chars, int foreground, int back
 
 // The shifts move what the terminal shows, which must be what the model
 // holds, on the terminal's whole row: the model must be as wide as the
-// terminal, and the text must lie on it.
+// terminal, and the text must lie on it. Every cell they move must hold a
+// one-byte character: a wide one moved by one cell, or pushed off the row
+// in part, is not shown alike by every terminal.
 bool TerminalOutput::can_shift() const {
   const Replacement& r = replacing_;
   return screen_shown_ && screen_ != nullptr && screen_->columns() == columns_ && r.row >= 1 &&
          r.row <= screen_->rows() && r.column >= 1 && r.last_column() <= columns_ &&
-         (!shift_bytes(true).empty() || !shift_bytes(false).empty());
+         (!shift_bytes(true).empty() || !shift_bytes(false).empty()) &&
+         row_is_printable_ascii(r.row, r.column);
+}
+
+bool TerminalOutput::row_is_printable_ascii(int row, int from_column) const {
+  for (int column = from_column; column <= columns_; ++column) {
+    const std::string& text = screen_->cell(row, column).text;
+    if (text.size() != 1 || !is_printable_byte(text[0])) return false;
+  }
+  return true;
 }
 
 // The text written out, and each shift it is the result of. One shift moves
@@ -283,15 +373,22 @@ void TerminalOutput::set_shape(int first_line, int last_line) {
 }
 
 // Moving right by writing again the characters already in the cells passed,
-// when they are shown in the colours now in effect.
+// when they are shown in the colours now in effect. Whole characters only:
+// the cells passed must neither start nor end inside a wide one.
 TerminalOutput::Motion TerminalOutput::rewrite_to(int row, int column) const {
   constexpr int longest = 4;
   if (screen_ == nullptr || shifting_ || column - column_ > longest || foreground_ < 0) return {};
+  if (cell_after_write(row, column_).text.empty()) return {};
+  if (column <= columns_ && cell_after_write(row, column).text.empty()) return {};
+  std::size_t bytes = 0;
   for (int c = column_; c < column; ++c) {
     const Cell cell = cell_after_write(row, c);
     if (cell.foreground != foreground_ || cell.background != background_) return {};
+    // A terminal that is not UTF-8 is sent one-byte characters only.
+    if (!utf8_ && (cell.text.size() != 1 || !is_printable_byte(cell.text[0]))) return {};
+    bytes += cell.text.size();
   }
-  return {.times = column - column_, .rewrite = true};
+  return {.times = column - column_, .rewrite = true, .rewritten_bytes = bytes};
 }
 
 std::string TerminalOutput::shape_bytes(int style) const {

@@ -42,17 +42,27 @@ int pc_to_ansi(int pc_color);
 // for less.
 int cursor_style_for(int first_line, int last_line);
 
+// Whether every byte is a printable ASCII character (32-126): one byte and
+// one cell each, whatever the terminal's character set.
+bool is_printable_ascii(std::string_view text);
+
 class TerminalOutput {
  public:
   // `screen`: what the terminal shows, once this output has reached it; lets
   // a short move right rewrite the cells it passes. May be null.
-  explicit TerminalOutput(const TerminalCapabilities& caps, const ScreenModel* screen = nullptr)
-      : caps_(caps), screen_(screen) {}
+  // `text_is_utf8`: the terminal shows UTF-8 text; otherwise it is sent
+  // bytes 32-126 only.
+  explicit TerminalOutput(const TerminalCapabilities& caps, const ScreenModel* screen = nullptr,
+                          bool text_is_utf8 = false)
+      : caps_(caps), screen_(screen), utf8_(text_is_utf8) {}
 
   // Where the next characters go; the motion is sent only when needed.
   void move(int row, int column);
-  // Writes characters at the current position, which moves right by one
-  // per character. Bytes outside 32-126 are shown as '?'.
+  // Writes characters at the current position, which moves right by the
+  // cells each takes; the caller keeps them within the row. On a UTF-8
+  // terminal a character is a grapheme cluster (text.h); one that cannot be
+  // shown is sent as '?', in one cell, as ScreenModel writes it. Otherwise
+  // each byte outside 32-126 is shown as '?'.
   void put(std::string_view chars, int foreground, int background);
   // The same for characters that replace what the screen model holds there,
   // called while the model still holds the old cells: when the text is those
@@ -60,7 +70,10 @@ class TerminalOutput {
   // terminal may shift them itself, which for a long text takes fewer bytes.
   // Whichever is sent, the terminal then shows the model with the new text.
   // Only once the screen was cleared through this output (and not since
-  // forgotten): until then the terminal shows more than the model knows.
+  // forgotten): until then the terminal shows more than the model knows;
+  // and only for a text and a row of one-byte characters. The cells of a
+  // wide character the text covers in part are written blank, as the model
+  // leaves them.
   void write_over(std::string_view chars, int foreground, int background);
   void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
@@ -96,16 +109,19 @@ class TerminalOutput {
   void show_or_hide();
   void send_colors(int foreground, int background);
   void forget_attributes();
+  int append_shown(std::string_view chars);
   // One way of moving the cursor: `first` and `lead` once, then `step`
-  // `times` times; or, when `rewrite`, the `times` cells passed written again.
+  // `times` times; or, when `rewrite`, the `times` cells passed written
+  // again, in `rewritten_bytes`.
   struct Motion {
     std::string_view first = {};
     std::string_view lead = {};
     std::string_view step = {};
     int times = 0;
     bool rewrite = false;
+    std::size_t rewritten_bytes = 0;
     std::size_t size() const {
-      return rewrite ? static_cast<std::size_t>(times)
+      return rewrite ? rewritten_bytes
                      : first.size() + lead.size() + step.size() * static_cast<std::size_t>(times);
     }
     bool possible() const { return size() > 0; }
@@ -143,7 +159,8 @@ class TerminalOutput {
     // front), or left.
     bool insert = false;
   };
-  // The write being sent, while write_over weighs its plans.
+  // The write being sent, while write_over weighs its plans: one byte,
+  // one cell, for each of its characters.
   struct Replacement {
     int row = 0;
     int column = 0;
@@ -163,7 +180,13 @@ class TerminalOutput {
     int foreground, background, terminal_foreground, terminal_background, highlight;
   };
 
+  bool continues_character(int row, int column) const;
+  void blank_cut_character_before(int row, int column);
+  void blank_cut_character_from(int row, int column);
+  void blank_cells(int row, int first, int last);
+  void send_replacement(std::string_view chars, int foreground, int background);
   bool can_shift() const;
+  bool row_is_printable_ascii(int row, int from_column) const;
   int shift_plans(std::array<TextPlan, 5>& plans) const;
   bool text_moves_cells(int by) const;
   std::size_t cost_of(const TextPlan& plan, std::size_t budget);
@@ -178,6 +201,7 @@ class TerminalOutput {
 
   const TerminalCapabilities& caps_;
   const ScreenModel* screen_;
+  bool utf8_;
   int columns_ = default_columns;
   std::string out_;
   // Where the next output goes, and where the terminal's cursor is (row 0:

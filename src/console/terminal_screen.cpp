@@ -1,12 +1,55 @@
 #include "console/terminal_screen.h"
 
+#include <fieldentry/text.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace fieldentry {
+namespace {
 
-TerminalScreen::TerminalScreen(TerminalCapabilities caps, int rows, int columns, ByteSink& sink)
-    : caps_(std::move(caps)), model_(rows, columns), output_(caps_, &model_), sink_(sink) {
+// The text a terminal that is not UTF-8 is given: one cell per byte.
+std::string as_printable_ascii(std::string_view text) {
+  std::string ascii(text);
+  for (char& c : ascii) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 126) c = '?';
+  }
+  return ascii;
+}
+
+// Cells a character of the model takes ("" is the rest of a wide one).
+int cells_of(std::string_view character) {
+  return character.size() <= 1 ? 1 : std::max(1, text_width(character));
+}
+
+// The bytes of `text` whose characters fit in `room` cells, counted as
+// ScreenModel::write_text counts them.
+std::size_t fitting_bytes(std::string_view text, int room, bool utf8) {
+  if (!utf8 || is_printable_ascii(text)) {
+    return std::min(text.size(), static_cast<std::size_t>(std::max(0, room)));
+  }
+  int cells = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t size = grapheme_size(text, at);
+    const int width = std::max(1, grapheme_width(text.substr(at, size)));
+    if (cells + width > room) break;
+    cells += width;
+    at += size;
+  }
+  return at;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(TerminalCapabilities caps, int rows, int columns, ByteSink& sink,
+                               bool text_is_utf8)
+    : caps_(std::move(caps)),
+      utf8_(text_is_utf8),
+      model_(rows, columns),
+      output_(caps_, &model_, utf8_),
+      sink_(sink) {
   output_.set_columns(columns);
 }
 
@@ -49,8 +92,13 @@ void TerminalScreen::set_colors(int foreground, int background) {
 void TerminalScreen::write_text(std::string_view text) {
   const int row = model_.cursor().row;
   const int column = model_.cursor().column;
-  const auto room = static_cast<std::size_t>(std::max(0, model_.columns() + 1 - column));
-  const std::string_view shown = text.substr(0, std::min(text.size(), room));
+  std::string ascii;
+  if (!utf8_ && !is_printable_ascii(text)) {
+    ascii = as_printable_ascii(text);
+    text = ascii;
+  }
+  const std::string_view shown =
+      text.substr(0, fitting_bytes(text, model_.columns() + 1 - column, utf8_));
   if (shown.empty()) return;
   // The encoder goes first, while the model still holds the cells the text
   // replaces: comparing them is how it finds a text moved by one cell, which
@@ -87,30 +135,43 @@ void TerminalScreen::repaint() {
   const int columns = model_.columns();
   const Cell& corner = model_.cell(1, 1);
   output_.clear(corner.foreground, corner.background, 0, 0, rows, columns);
-  std::string run;
-  for (int row = 1; row <= rows; ++row) {
-    // The very last cell would scroll some terminals.
-    const int last = row == rows ? columns - 1 : columns;
-    int column = 1;
-    while (column <= last) {
-      const Cell& first = model_.cell(row, column);
-      run.clear();
-      int next = column;
-      while (next <= last && model_.cell(row, next).foreground == first.foreground &&
-             model_.cell(row, next).background == first.background) {
-        run += model_.cell(row, next).text;
-        ++next;
-      }
-      output_.move(row, column);
-      output_.put(run, first.foreground, first.background);
-      column = next;
-    }
-  }
+  for (int row = 1; row <= rows; ++row) repaint_row(row);
   const CursorState& cursor = model_.cursor();
   if (shape_changed_) output_.set_shape(cursor.first_line, cursor.last_line);
   output_.set_visible(cursor.visible);
   output_.move(cursor.row, cursor.column);
   flush();
+}
+
+// The row in runs of one colour pair, a character at a time: the second
+// half of a wide character is written with its first.
+void TerminalScreen::repaint_row(int row) {
+  // The very last cell would scroll some terminals.
+  int last = row == model_.rows() ? model_.columns() - 1 : model_.columns();
+  std::string run;
+  int column = 1;
+  while (column <= last) {
+    const Cell& first = model_.cell(row, column);
+    run.clear();
+    int next = column;
+    while (next <= last) {
+      const Cell& cell = model_.cell(row, next);
+      if (cell.foreground != first.foreground || cell.background != first.background) break;
+      const int width = cells_of(cell.text);
+      // A character that would reach past the cells painted stays out.
+      if (next + width - 1 > last) {
+        last = next - 1;
+        break;
+      }
+      run += cell.text;
+      next += width;
+    }
+    if (!run.empty()) {
+      output_.move(row, column);
+      output_.put(run, first.foreground, first.background);
+    }
+    column = next;
+  }
 }
 
 std::string TerminalScreen::reset_bytes() const {

@@ -26,8 +26,12 @@ class ByteSink {
 class TerminalScreen {
  public:
   // A screen as large as the terminal; std::invalid_argument for one
-  // without cells.
-  TerminalScreen(TerminalCapabilities caps, int rows, int columns, ByteSink& sink);
+  // without cells. `text_is_utf8`: the terminal shows UTF-8 text, and
+  // characters take the cells text.h gives them. Otherwise every byte of a
+  // text outside 32-126 becomes '?', in the model as on the terminal, so
+  // that both hold one cell per byte.
+  TerminalScreen(TerminalCapabilities caps, int rows, int columns, ByteSink& sink,
+                 bool text_is_utf8 = false);
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
@@ -45,6 +49,8 @@ class TerminalScreen {
   void set_cursor_visible(bool visible);
   void set_cursor_shape(int first_line, int last_line);
   void set_colors(int foreground, int background);
+  // Writes the characters that fit before the last column's end, as
+  // ScreenModel does: a wide character that would straddle it is not sent.
   void write_text(std::string_view text);
   void end_line();
   void beep();
@@ -56,7 +62,9 @@ class TerminalScreen {
   // cannot show) and the screen is drawn again.
   void resize(int rows, int columns);
   // The terminal no longer shows what was drawn (a suspension, another
-  // program's output): draws all of it again and flushes.
+  // program's output): draws all of it again and flushes. The screen's last
+  // cell is left blank (writing it scrolls some terminals), and so is a
+  // wide character that covers it.
   void repaint();
 
   // The lowest row anything was written on; 0 before the first write.
@@ -77,7 +85,10 @@ class TerminalScreen {
   std::string closing_bytes();
 
  private:
+  void repaint_row(int row);
+
   TerminalCapabilities caps_;
+  bool utf8_;
   ScreenModel model_;
   TerminalOutput output_;
   ByteSink& sink_;

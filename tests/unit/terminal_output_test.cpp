@@ -51,8 +51,11 @@ constexpr int start_column = 10;
 
 using Operations = std::function<void(TerminalOutput&)>;
 
-std::string bytes_of(const std::string& terminal, const Operations& operations) {
-  TerminalOutput out(capabilities_of(terminal));
+// Whether the terminal's text is UTF-8: ASCII costs the same bytes either way.
+constexpr bool text_encodings[] = {false, true};
+
+std::string bytes_of(const std::string& terminal, const Operations& operations, bool utf8 = false) {
+  TerminalOutput out(capabilities_of(terminal), nullptr, utf8);
   out.move(start_row, start_column - 1);
   out.put("x", color::light_gray, color::black);
   out.take();
@@ -69,8 +72,10 @@ struct OutputCase {
 
 void expect_bytes(const std::vector<OutputCase>& cases) {
   for (const OutputCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal);
-    EXPECT_EQ(visible(bytes_of(c.terminal, c.operations)), visible(c.expected));
+    for (const bool utf8 : text_encodings) {
+      SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal << (utf8 ? ", UTF-8" : ""));
+      EXPECT_EQ(visible(bytes_of(c.terminal, c.operations, utf8)), visible(c.expected));
+    }
   }
 }
 
@@ -522,9 +527,10 @@ enum class Screen { cleared, not_cleared, forgotten };
 // The bytes of one key, written as the field writes it: the cursor hidden,
 // the text from the cursor on again (one blank more after a removal) in one
 // write, the cursor back in the text and shown.
-std::string key_bytes(const char* terminal, const FieldRow& field, Edit edit, Screen shown) {
+std::string key_bytes(const char* terminal, const FieldRow& field, Edit edit, Screen shown,
+                      bool utf8) {
   ScreenModel screen;
-  TerminalOutput out(capabilities_of(terminal), &screen);
+  TerminalOutput out(capabilities_of(terminal), &screen, utf8);
   if (shown != Screen::not_cleared) {
     screen.clear();
     out.clear(screen.foreground(), screen.background(), screen.rows(), screen.columns(),
@@ -633,10 +639,20 @@ TEST(TerminalOutputShift, TakeTheCheaperExactWayForAMovedText) {
       {"insert with the screen forgotten", "xterm-256color", wide59, Edit::insert_at_front,
        "\033[3;11H\033(B\033[m\033[97m\033[44mx" + letters(59) + "\033[59D\033[?12l\033[?25h",
        Screen::forgotten},
+      // A wide character moved by one cell, or pushed off the row in part,
+      // is not shown alike by every terminal: the text is written out.
+      {"insert with a wide character further along the row",
+       "xterm-256color",
+       {3, 11, 60, letters(59), "\u4e2d"},
+       Edit::insert_at_front,
+       "x" + letters(59) + "\033[59D"},
   };
   for (const ShiftCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal);
-    EXPECT_EQ(visible(key_bytes(c.terminal, c.field, c.edit, c.screen)), visible(c.expected));
+    for (const bool utf8 : text_encodings) {
+      SCOPED_TRACE(testing::Message() << c.name << " on " << c.terminal << (utf8 ? ", UTF-8" : ""));
+      EXPECT_EQ(visible(key_bytes(c.terminal, c.field, c.edit, c.screen, utf8)),
+                visible(c.expected));
+    }
   }
 }
 

@@ -34,8 +34,8 @@ class RecordingSink : public ByteSink {
 // A screen whose first clear has been sent and dropped, so that a case sees
 // only what its own operations send.
 struct Screen {
-  Screen(int rows, int columns, const std::string& terminal = "xterm-256color")
-      : screen(capabilities_of(terminal), rows, columns, sink) {
+  Screen(int rows, int columns, const std::string& terminal = "xterm-256color", bool utf8 = false)
+      : screen(capabilities_of(terminal), rows, columns, sink, utf8) {
     screen.clear();
     screen.flush();
     sink.writes.clear();
@@ -192,6 +192,148 @@ TEST(TerminalScreen, PreparesTheHandlersBytesForEveryRowOfATallTerminal) {
             visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>"));
   EXPECT_EQ(visible(screen.shape_reset_bytes()), visible("\x1b[2 q"));
   EXPECT_TRUE(sink.writes.empty());
+}
+
+// --- UTF-8 ----------------------------------------------------------------
+
+// A character typed at the end of a text costs its own bytes and no motion
+// on a UTF-8 terminal, and takes the cells the terminal gives it; what
+// cannot be shown is one '?'. A terminal that is not UTF-8 is sent one '?'
+// per byte outside ASCII, and the model holds the same.
+TEST(TerminalScreenUtf8, ACharacterTypedCostsItsOwnBytes) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string utf8_bytes;
+    int utf8_cells;
+    std::string ascii_bytes;
+  };
+  const std::string flag = "\U0001F1E9\U0001F1EA";
+  const std::string woman_technologist = "\U0001F469\u200d\U0001F4BB";
+  const Case cases[] = {
+      {"ASCII", "x", "x", 1, "x"},
+      {"a wide character", "中", "中", 2, "???"},
+      {"an accented letter", "é", "é", 1, "??"},
+      {"a letter and a combining mark", "e\u0301", "e\u0301", 1, "e??"},
+      {"a flag", flag, flag, 2, "????????"},
+      {"a ZWJ emoji", woman_technologist, woman_technologist, 4, "???????????"},
+      {"an invalid byte", "\xff", "?", 1, "?"},
+      {"a truncated sequence", "\xe4\xb8", "??", 2, "??"},
+      {"a combining mark with nothing before it", "\u0301", "?", 1, "??"},
+      {"a control character", "\x1b", "?", 1, "?"},
+  };
+  for (const Case& c : cases) {
+    for (const bool utf8 : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (utf8 ? " on UTF-8" : " on ASCII"));
+      const std::string& bytes = utf8 ? c.utf8_bytes : c.ascii_bytes;
+      const int cells = utf8 ? c.utf8_cells : static_cast<int>(c.ascii_bytes.size());
+      Screen s(25, 80, "xterm-256color", utf8);
+      s.screen.move_cursor(3, 5);
+      s.screen.write_text("ab");
+      s.flushed();
+      s.screen.write_text(c.typed);
+      EXPECT_EQ(visible(s.flushed()), visible(bytes));
+      EXPECT_EQ(s.screen.model().cursor().column, 7 + cells);
+      EXPECT_EQ(s.screen.model().row_text(3).substr(4, 2 + bytes.size()), "ab" + bytes);
+    }
+  }
+}
+
+TEST(TerminalScreenUtf8, AWideCharacterThatWouldStraddleTheLastColumnIsNotSent) {
+  struct Case {
+    const char* name;
+    int column;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"alone", 80, "中", ""},
+      {"after a narrow one", 79, "a中", "a"},
+      {"with a narrow one after it", 80, "中x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s(25, 80, "xterm-256color", true);
+    s.screen.move_cursor(3, c.column);
+    s.flushed();
+    s.screen.write_text(c.text);
+    EXPECT_EQ(visible(s.flushed()), visible(c.expected));
+    EXPECT_EQ(s.screen.model().cursor().column, c.column + static_cast<int>(c.expected.size()));
+    EXPECT_EQ(s.screen.model().cell(3, 80).text, " ");
+  }
+}
+
+// The model blanks the other half of a wide character written over in
+// part; the terminal is sent the blank too (libvterm, for one, keeps it).
+TEST(TerminalScreenUtf8, WritingOverHalfAWideCharacterBlanksTheOtherHalf) {
+  struct Case {
+    const char* name;
+    int column;
+    std::string expected;
+    std::string cells;
+  };
+  // From column 7, just after the wide character in columns 5 and 6.
+  const Case cases[] = {
+      {"the second half", 6, "\b\b x", " x"},
+      {"the first half", 5, "\b\bx \b", "x "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s(25, 80, "xterm-256color", true);
+    s.screen.move_cursor(3, 5);
+    s.screen.write_text("中");
+    s.flushed();
+    s.screen.move_cursor(3, c.column);
+    s.screen.write_text("x");
+    EXPECT_EQ(visible(s.flushed()), visible(c.expected));
+    EXPECT_EQ(s.screen.model().row_text(3).substr(4, 2), c.cells);
+  }
+}
+
+// A short move right may write the passed cells again, whole characters
+// only: never ending inside a wide one. pcansi has cuf1 but no cuf.
+TEST(TerminalScreenUtf8, AMoveRightRewritesWholeCharactersOnly) {
+  struct Case {
+    const char* terminal;
+    std::string text;  // written from column 5, the cursor then put back there
+    int to_column;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "中x", 7, "中"},
+      {"pcansi", "a中x", 8, "a中"},
+      {"pcansi", "a中x", 7, "\x1b[3;7H"},  // the second half of 中
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminal << ", to column " << c.to_column);
+    Screen s(25, 80, c.terminal, true);
+    s.screen.move_cursor(3, 5);
+    s.screen.write_text(c.text);
+    s.screen.move_to_column(5);
+    s.flushed();
+    s.screen.move_to_column(c.to_column);
+    EXPECT_EQ(visible(s.flushed()), visible(c.expected));
+  }
+}
+
+// A wide character is written with its first cell, once; on the last row
+// one that covers the last cell is left out, as the last cell is.
+TEST(TerminalScreenUtf8, RepaintWritesEachCharacterOnce) {
+  Screen s(4, 10, "xterm-256color", true);
+  s.screen.move_cursor(2, 1);
+  s.screen.write_text("a中b");
+  s.screen.move_cursor(4, 9);
+  s.screen.write_text("中");
+  s.screen.move_cursor(1, 1);
+  s.flushed();
+  s.screen.repaint();
+  const std::string blank_row(10, ' ');
+  const std::string expected = "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[37m\x1b[40m" +
+                               clear_xterm + blank_row + "\x1b[2;1Ha中b" + std::string(6, ' ') +
+                               "\x1b[3;1H" + blank_row + "\x1b[4;1H" + std::string(8, ' ') +
+                               "\x1b[1;1H" + cursor_normal_xterm;
+  ASSERT_EQ(s.sink.writes.size(), 1U);
+  EXPECT_EQ(visible(s.sink.writes[0]), visible(expected));
 }
 
 }  // namespace
