@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace fieldentry {
@@ -22,10 +23,10 @@ struct Extent {
   std::size_t length;  // bytes belonging to the sequence
 };
 
+// A key and its bytes; paste_event for the start of a paste.
 struct Unit {
   std::size_t length;
   KeyPress key;
-  bool starts_paste = false;
 };
 
 unsigned char byte_at(std::string_view bytes, std::size_t i) {
@@ -156,7 +157,7 @@ struct Grammar {
 std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const Grammar& grammar) {
   if (!grammar.paste_start.empty()) {
     if (bytes.starts_with(grammar.paste_start)) {
-      return Unit{grammar.paste_start.size(), paste_event, true};
+      return Unit{grammar.paste_start.size(), paste_event};
     }
     if (grammar.paste_start.starts_with(bytes) && !timed_out) return std::nullopt;
   }
@@ -227,6 +228,11 @@ std::size_t whole_characters(std::string_view text) {
   return text.size();
 }
 
+// What take_next returns when there is no key.
+constexpr KeyPress no_key = extended(-1);
+// The time take_next is given when only pauses already seen count.
+constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::min();
+
 bool valid_marker(std::string_view marker) {
   return marker.size() >= 2 && byte_at(marker, 0) == esc;
 }
@@ -273,43 +279,84 @@ void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
   last_byte_ms_ = now_ms;
 }
 
-std::optional<KeyPress> KeyDecoder::next(std::int64_t now_ms) { return take_next(now_ms); }
+std::optional<KeyPress> KeyDecoder::next(std::int64_t now_ms) {
+  const KeyPress key = take_next(now_ms);
+  if (key == no_key) return std::nullopt;
+  return key;
+}
 
-std::optional<KeyPress> KeyDecoder::next_complete() { return take_next(std::nullopt); }
+std::optional<KeyPress> KeyDecoder::next_complete() {
+  const KeyPress key = take_next(no_time);
+  if (key == no_key) return std::nullopt;
+  return key;
+}
 
 PastedText KeyDecoder::take_paste() {
+  if (!piece_ready_) return {};
+  piece_ready_ = false;
   PastedText taken = std::move(ready_);
   ready_ = {};
   return taken;
 }
 
-// `now_ms`: the time, or nothing when only pauses already seen may end
-// what is pending.
-std::optional<KeyPress> KeyDecoder::take_next(std::optional<std::int64_t> now_ms) {
-  ready_ = {};
+// `now_ms`: the time, or no_time when only pauses already seen may end
+// what is pending. Returns no_key for none: a plain value comes back in
+// registers, which keeps the path of a typed key short.
+KeyPress KeyDecoder::take_next(std::int64_t now_ms) {
+  if (!piece_ready_ && !in_paste_) {
+    const KeyPress key = next_key(now_ms);
+    if (key != paste_event) return key;
+    start_paste();
+  }
+  return next_in_paste(now_ms);
+}
+
+// The key the next bytes make, or paste_event for the start of a paste.
+KeyPress KeyDecoder::next_key(std::int64_t now_ms) {
+  if (start_ == buffer_.size()) return no_key;
+  // Most bytes are keys of their own, whatever the time.
+  const auto first = static_cast<unsigned char>(buffer_[start_]);
+  if (first != esc && (first < 0x80 || !options_.utf8)) {
+    ++start_;
+    return single_byte_key(first);
+  }
+  const Stretch stretch = stretch_from(start_);
+  const bool timed_out =
+      stretch.paused || (now_ms != no_time && now_ms - last_byte_ms_ >= delay_ms_);
   const Grammar grammar{table_, options_.utf8, options_.paste_start};
+  const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
+  if (!unit) return no_key;
+  start_ += unit->length;
+  return unit->key;
+}
+
+void KeyDecoder::start_paste() {
+  in_paste_ = true;
+  piece_sent_ = false;
+  filter_ = PasteFilter();
+  paste_text_.clear();
+}
+
+// A paste under way, a piece not taken, or a paste just started.
+KeyPress KeyDecoder::next_in_paste(std::int64_t now_ms) {
+  if (piece_ready_) {  // not taken: gone now
+    piece_ready_ = false;
+    ready_ = {};
+  }
   for (;;) {
     if (in_paste_) {
-      if (const std::optional<KeyPress> piece = continue_paste(now_ms)) return piece;
-      if (in_paste_) return std::nullopt;
+      if (const std::optional<KeyPress> piece = continue_paste(now_ms)) return *piece;
+      if (in_paste_) return no_key;
     }
-    if (start_ == buffer_.size()) return std::nullopt;
-    const Stretch stretch = stretch_from(start_);
-    const bool timed_out = stretch.paused || (now_ms && *now_ms - last_byte_ms_ >= delay_ms_);
-    const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
-    if (!unit) return std::nullopt;
-    start_ += unit->length;
-    if (!unit->starts_paste) return unit->key;
-    in_paste_ = true;
-    piece_sent_ = false;
-    filter_ = PasteFilter();
-    paste_text_.clear();
+    const KeyPress key = next_key(now_ms);
+    if (key != paste_event) return key;
+    start_paste();
   }
 }
 
 // Takes the paste's bytes in as far as they go: a piece once it is full or
 // the paste is over, nothing while it waits for more.
-std::optional<KeyPress> KeyDecoder::continue_paste(std::optional<std::int64_t> now_ms) {
+std::optional<KeyPress> KeyDecoder::continue_paste(std::int64_t now_ms) {
   for (;;) {
     if (paste_text_.size() >= options_.paste_piece_bytes) {
       return send_piece(options_.utf8 ? whole_characters(paste_text_) : paste_text_.size());
@@ -356,6 +403,7 @@ KeyPress KeyDecoder::send_piece(std::size_t length) {
   ready_.starts_paste = !piece_sent_;
   paste_text_.erase(0, length);
   piece_sent_ = true;
+  piece_ready_ = true;
   return paste_event;
 }
 
@@ -373,8 +421,8 @@ void KeyDecoder::feed_paste(std::size_t length) {
   start_ += length;
 }
 
-bool KeyDecoder::paste_timed_out(std::optional<std::int64_t> now_ms) const {
-  return now_ms && *now_ms - last_byte_ms_ >= options_.paste_timeout_ms;
+bool KeyDecoder::paste_timed_out(std::int64_t now_ms) const {
+  return now_ms != no_time && now_ms - last_byte_ms_ >= options_.paste_timeout_ms;
 }
 
 KeyDecoder::PasteStep KeyDecoder::paste_step(std::size_t at) const {
@@ -421,7 +469,7 @@ std::optional<std::int64_t> KeyDecoder::deadline() const {
     const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, grammar);
     if (!unit) return last_byte_ms_ + delay_ms_;
     at += unit->length;
-    pasting = unit->starts_paste;
+    pasting = unit->key == paste_event;
   }
 }
 
@@ -446,8 +494,15 @@ void KeyDecoder::discard_consumed() {
   // Decoded bytes are dropped once all are decoded, or once they are most
   // of the buffer, so that a long burst is not moved again for every key.
   constexpr std::size_t keep_below = 4096;
-  const bool all_decoded = start_ == buffer_.size();
-  if (!all_decoded && (start_ < keep_below || start_ < buffer_.size() / 2)) return;
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+    pauses_.clear();
+    // A pause right at the next byte still ends a paste there.
+    for (std::size_t& pause : paste_pauses_) pause = 0;
+    return;
+  }
+  if (start_ < keep_below || start_ < buffer_.size() / 2) return;
   buffer_.erase(0, start_);
   for (std::size_t& pause : pauses_) pause -= start_;
   for (std::size_t& pause : paste_pauses_) pause -= start_;

@@ -22,7 +22,7 @@ struct KeySequence {
 using KeyTable = std::vector<KeySequence>;
 
 inline constexpr int default_paste_timeout_ms = 1000;
-inline constexpr std::size_t default_paste_piece_bytes = 64 * 1024;
+inline constexpr std::size_t default_paste_piece_bytes = std::size_t{64} * 1024;
 
 struct KeyDecoderOptions {
   // The terminal's text is UTF-8: a character is one key with its code
@@ -99,12 +99,17 @@ class KeyDecoder {
     std::size_t length;
   };
 
-  std::optional<KeyPress> take_next(std::optional<std::int64_t> now_ms);
-  std::optional<KeyPress> continue_paste(std::optional<std::int64_t> now_ms);
+  // `now_ms`: the time, or a value below any (next_complete) when only the
+  // pauses seen count. A KeyPress that is no key stands for none.
+  KeyPress take_next(std::int64_t now_ms);
+  KeyPress next_key(std::int64_t now_ms);
+  void start_paste();
+  KeyPress next_in_paste(std::int64_t now_ms);
+  std::optional<KeyPress> continue_paste(std::int64_t now_ms);
   std::optional<KeyPress> end_paste();
   KeyPress send_piece(std::size_t length);
   void feed_paste(std::size_t length);
-  bool paste_timed_out(std::optional<std::int64_t> now_ms) const;
+  bool paste_timed_out(std::int64_t now_ms) const;
   PasteStep paste_step(std::size_t at) const;
   Stretch stretch_from(std::size_t at) const;
   void discard_consumed();
@@ -124,8 +129,9 @@ class KeyDecoder {
   bool in_paste_ = false;
   bool piece_sent_ = false;  // of the paste under way
   PasteFilter filter_;
-  std::string paste_text_;  // filtered, not yet sent
-  PastedText ready_;        // the piece of the paste_event just returned
+  std::string paste_text_;    // filtered, not yet sent
+  PastedText ready_;          // the piece of the paste_event just returned
+  bool piece_ready_ = false;  // ready_ holds a piece not yet taken
 };
 
 }  // namespace fieldentry
