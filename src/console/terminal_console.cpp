@@ -272,6 +272,8 @@ bool TerminalConsole::act_on_signals() {
   keep_signal_events();
   const SignalEvents events = std::exchange(deferred_events_, {});
   if (!events.any()) return false;
+  // Whatever gave the terminal back switched bracketed paste off.
+  if (events.resumed) io_->write(input_.paste.on);
   int rows = 0;
   int columns = 0;
   if (terminal_size(*io_, rows, columns) &&
@@ -282,8 +284,6 @@ bool TerminalConsole::act_on_signals() {
   } else {
     screen_.repaint();
   }
-  // Whatever gave the terminal back switched bracketed paste off.
-  if (events.resumed) io_->write(input_.paste.on);
   return true;
 }
 

@@ -534,6 +534,7 @@ TEST_F(TerminalConsoleOnAPty, BracketedPasteIsOnWhileOpenAndItsPastesAreText) {
   EXPECT_EQ(text.text, "x y");
   EXPECT_TRUE(text.starts_paste);
   console.reset();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l")) << "off at the close";
   const std::string output = pty.output();
   EXPECT_GT(output.rfind("\x1b[?2004l"), output.rfind("\x1b[?2004h")) << visible(output);
 }
@@ -660,6 +661,7 @@ TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerFailsAndChangesNothing) {
   EXPECT_EQ(open_terminal(1, 1, options, error), nullptr);
   EXPECT_EQ(error, "the terminal did not report its cursor position");
   EXPECT_TRUE(same_modes(pty.modes(), before));
+  ASSERT_TRUE(pty.wait_for_output("\x1b[6n"));
   EXPECT_EQ(visible(pty.output()), "<ESC>[6n");
   EXPECT_NE(open_terminal(1, 1, on_pty(pty), error), nullptr) << "free to open again";
 }
