@@ -252,8 +252,10 @@ class Run {
     if (deadline) {
       FUZZ_CHECK(*deadline == last_push_ + delay_ || *deadline == last_push_ + paste_timeout_);
     }
-    // Never more than a piece, a push and what stands between them.
-    FUZZ_CHECK(decoder_.held_bytes() <= 4096);
+    // Pasted text costs no room of its own beyond a piece: the decoder
+    // holds at most twice what it was given (a string's growth) and the
+    // few bytes every string has.
+    FUZZ_CHECK(decoder_.held_bytes() <= 2 * pushed_ + 64);
   }
 
   // Pasted text is text: no control character, no escape sequence.
