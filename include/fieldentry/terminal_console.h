@@ -30,6 +30,20 @@
 // for the program's. When the terminal goes away (end of input, hang-up) the
 // program gets SIGHUP, and the console writes nothing more; if the program
 // goes on after it, it ends with the status SIGHUP gives.
+//
+// Keys: on a terminal whose locale is UTF-8 (text_is_utf8) a typed
+// character is one key with its code point, and a byte that is not UTF-8
+// one unknown key; otherwise each byte is a key. Ctrl+Left and Ctrl+Right
+// arrive as scan::ctrl_left and scan::ctrl_right.
+//
+// Pastes: where the terminal has bracketed paste (terminfo's BE and BD, or
+// xterm and the terminals known to follow it) it is switched on while the
+// console is open and off on every way out listed above (and on again after
+// Ctrl-Z). A paste then never arrives as keys: it comes as paste_event, with
+// its text from take_paste (line breaks and tabs one space each, control
+// characters and escape sequences dropped), in pieces of at most 64 KiB. A
+// paste whose end marker never comes ends once no byte has come for one
+// second. Elsewhere pasted bytes are keys, as typed ones.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -54,8 +68,12 @@ struct TerminalOptions {
   // Milliseconds a lone Esc waits for the rest of a key sequence, at most
   // 10000; below 0, ESCDELAY when the user set it, 25 otherwise.
   int escape_delay_ms = -1;
-  // Ask the terminal where its cursor is and start there (for a prompt
-  // drawn on the line the shell left the cursor on).
+  // For a prompt drawn where the program's output has got to: open_terminal
+  // asks the terminal where its cursor is (terminfo's u7, answered as u6
+  // says; ESC [ 6 n otherwise) and the console starts with its cursor
+  // there, clearing nothing. Keys typed before the answer are kept. Without
+  // an answer within one second open_terminal fails ("the terminal did not
+  // report its cursor position").
   bool find_cursor = false;
 };
 
@@ -63,7 +81,8 @@ struct TerminalOptions {
 // `error` (no terminal, descriptors that are not one terminal, no /dev/tty,
 // a TERM terminfo does not know, a terminal smaller than min_rows x
 // min_columns, a terminal console already open in this process, an escape
-// delay past its limit); the terminal is then left untouched.
+// delay past its limit, no answer to find_cursor); the terminal is then left
+// as it was.
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error);
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
                                        const TerminalOptions& options, std::string& error);

@@ -1,6 +1,9 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 namespace fieldentry {
 
@@ -20,6 +23,7 @@ struct Extent {
   std::size_t length;  // bytes belonging to the sequence
 };
 
+// A key and its bytes; paste_event for the start of a paste.
 struct Unit {
   std::size_t length;
   KeyPress key;
@@ -123,11 +127,11 @@ Extent utf8_extent(std::string_view bytes) {
 }
 
 // `bytes` starts with ESC and another byte that is not ESC.
-Extent escape_extent(std::string_view bytes) {
+Extent escape_extent(std::string_view bytes, bool utf8) {
   const unsigned char second = byte_at(bytes, 1);
   if (second == '[') return csi_extent(bytes);
   if (second == 'O') return ss3_extent(bytes);
-  if (second >= 0x80) {  // Alt with a multi-byte character is one key too
+  if (second >= 0x80 && utf8) {  // Alt with a multi-byte character is one key too
     const Extent character = utf8_extent(bytes.substr(1));
     if (character.reach == Reach::complete) return {Reach::complete, 1 + character.length};
     if (character.reach == Reach::partial) return partial(bytes);
@@ -143,26 +147,49 @@ KeyPress look_up(const KeyTable& table, std::string_view bytes) {
   return found == table.end() || found->bytes != bytes ? extended(scan::unknown) : found->key;
 }
 
-std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const KeyTable& table) {
+// What decides the keys besides the bytes.
+struct Grammar {
+  const KeyTable& table;
+  bool utf8;
+  std::string_view paste_start;  // empty: no pastes
+};
+
+std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const Grammar& grammar) {
+  if (!grammar.paste_start.empty()) {
+    if (bytes.starts_with(grammar.paste_start)) {
+      return Unit{grammar.paste_start.size(), paste_event};
+    }
+    if (grammar.paste_start.starts_with(bytes) && !timed_out) return std::nullopt;
+  }
   if (bytes.size() == 1) {
     if (!timed_out) return std::nullopt;
     return Unit{1, ordinary(key::escape)};
   }
   if (byte_at(bytes, 1) == esc) return Unit{1, ordinary(key::escape)};
-  const Extent extent = escape_extent(bytes);
+  const Extent extent = escape_extent(bytes, grammar.utf8);
   if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
   if (extent.reach == Reach::complete) {
-    return Unit{extent.length, look_up(table, bytes.substr(0, extent.length))};
+    return Unit{extent.length, look_up(grammar.table, bytes.substr(0, extent.length))};
   }
   return Unit{extent.length, extended(scan::unknown)};
 }
 
+// The code point of a complete, valid UTF-8 character of `length` bytes.
+int code_point(std::string_view bytes, std::size_t length) {
+  static constexpr unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  int value = byte_at(bytes, 0) & lead_bits[length];
+  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte_at(bytes, i) & 0x3F);
+  return value;
+}
+
 std::optional<Unit> decode_utf8(std::string_view bytes, bool timed_out) {
   const Extent extent = utf8_extent(bytes);
-  if (extent.reach == Reach::complete) return Unit{extent.length, extended(scan::unknown)};
+  if (extent.reach == Reach::complete) {
+    return Unit{extent.length, ordinary(code_point(bytes, extent.length))};
+  }
   if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
-  // Not a character: the byte counts as typed (xterm sends Alt+a as 0xE1).
-  return Unit{1, ordinary(byte_at(bytes, 0))};
+  // Not a character: each byte is a key nobody can type.
+  return Unit{1, extended(scan::unknown)};
 }
 
 KeyPress single_byte_key(unsigned char b) {
@@ -173,16 +200,47 @@ KeyPress single_byte_key(unsigned char b) {
 
 // The key at the start of `bytes` (not empty), or nothing while it may still
 // go on; `timed_out` says no further byte will continue it.
-std::optional<Unit> decode_unit(std::string_view bytes, bool timed_out, const KeyTable& table) {
+std::optional<Unit> decode_unit(std::string_view bytes, bool timed_out, const Grammar& grammar) {
   const unsigned char first = byte_at(bytes, 0);
-  if (first == esc) return decode_escape(bytes, timed_out, table);
-  if (first >= 0x80) return decode_utf8(bytes, timed_out);
+  if (first == esc) return decode_escape(bytes, timed_out, grammar);
+  if (first >= 0x80 && grammar.utf8) return decode_utf8(bytes, timed_out);
   return Unit{1, single_byte_key(first)};
+}
+
+// Bytes of a UTF-8 character a lead byte announces, by its bit pattern
+// alone; 1 for a byte that starts none.
+std::size_t announced_length(unsigned char lead) {
+  if (lead >= 0xC0 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  return 1;
+}
+
+// Where `text` may be cut without splitting a character at its end: before
+// a last character whose continuation bytes have not all come.
+std::size_t whole_characters(std::string_view text) {
+  constexpr std::size_t longest = 4;
+  for (std::size_t back = 1; back <= std::min(longest, text.size()); ++back) {
+    const std::size_t at = text.size() - back;
+    if ((byte_at(text, at) & 0xC0) == 0x80) continue;
+    return announced_length(byte_at(text, at)) > back ? at : text.size();
+  }
+  return text.size();
+}
+
+// What take_next returns when there is no key.
+constexpr KeyPress no_key = extended(-1);
+// The time take_next is given when only pauses already seen count.
+constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::min();
+
+bool valid_marker(std::string_view marker) {
+  return marker.size() >= 2 && byte_at(marker, 0) == esc;
 }
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms) : delay_ms_(escape_delay_ms) {
+KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms, KeyDecoderOptions options)
+    : delay_ms_(escape_delay_ms), options_(std::move(options)) {
   for (const KeySequence& entry : table) {
     // Only escape sequences are looked up: a lone ESC is the Esc key and any
     // other byte stands for itself whatever terminfo says.
@@ -196,6 +254,13 @@ KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms) : delay_ms_(e
   std::stable_sort(table_.begin(), table_.end(), by_bytes);
   const auto same = [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; };
   table_.erase(std::unique(table_.begin(), table_.end(), same), table_.end());
+  // Markers are found by their ESC; without both there are no pastes.
+  if (!valid_marker(options_.paste_start) || !valid_marker(options_.paste_end)) {
+    options_.paste_start.clear();
+    options_.paste_end.clear();
+  }
+  // Room for a character of four bytes, so that every piece holds one.
+  options_.paste_piece_bytes = std::max<std::size_t>(options_.paste_piece_bytes, 4);
 }
 
 void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
@@ -203,42 +268,216 @@ void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
   discard_consumed();
   // Whatever is pending has waited its full delay, even if nobody has called
   // next() since: these bytes must not continue it.
-  if (!empty() && now_ms - last_byte_ms_ >= delay_ms_) pauses_.push_back(buffer_.size());
+  if (!empty()) {
+    const std::int64_t gap = now_ms - last_byte_ms_;
+    if (gap >= delay_ms_) pauses_.push_back(buffer_.size());
+    if (gap >= options_.paste_timeout_ms && !options_.paste_start.empty()) {
+      paste_pauses_.push_back(buffer_.size());
+    }
+  }
   buffer_.append(bytes);
   last_byte_ms_ = now_ms;
 }
 
 std::optional<KeyPress> KeyDecoder::next(std::int64_t now_ms) {
-  if (empty()) return std::nullopt;
-  const Stretch stretch = stretch_from(start_);
-  const bool timed_out = stretch.paused || now_ms - last_byte_ms_ >= delay_ms_;
-  const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, table_);
-  if (!unit) return std::nullopt;
-  start_ += unit->length;
-  return unit->key;
+  const KeyPress key = take_next(now_ms);
+  if (key == no_key) return std::nullopt;
+  return key;
 }
 
 std::optional<KeyPress> KeyDecoder::next_complete() {
-  if (empty()) return std::nullopt;
+  const KeyPress key = take_next(no_time);
+  if (key == no_key) return std::nullopt;
+  return key;
+}
+
+PastedText KeyDecoder::take_paste() {
+  if (!piece_ready_) return {};
+  piece_ready_ = false;
+  PastedText taken = std::move(ready_);
+  ready_ = {};
+  return taken;
+}
+
+// `now_ms`: the time, or no_time when only pauses already seen may end
+// what is pending. Returns no_key for none: a plain value comes back in
+// registers, which keeps the path of a typed key short.
+KeyPress KeyDecoder::take_next(std::int64_t now_ms) {
+  if (!piece_ready_ && !in_paste_) {
+    const KeyPress key = next_key(now_ms);
+    if (key != paste_event) return key;
+    start_paste();
+  }
+  return next_in_paste(now_ms);
+}
+
+// The key the next bytes make, or paste_event for the start of a paste.
+KeyPress KeyDecoder::next_key(std::int64_t now_ms) {
+  if (start_ == buffer_.size()) return no_key;
+  // Most bytes are keys of their own, whatever the time.
+  const auto first = static_cast<unsigned char>(buffer_[start_]);
+  if (first != esc && (first < 0x80 || !options_.utf8)) {
+    ++start_;
+    return single_byte_key(first);
+  }
   const Stretch stretch = stretch_from(start_);
-  const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, table_);
-  if (!unit) return std::nullopt;
+  const bool timed_out =
+      stretch.paused || (now_ms != no_time && now_ms - last_byte_ms_ >= delay_ms_);
+  const Grammar grammar{table_, options_.utf8, options_.paste_start};
+  const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
+  if (!unit) return no_key;
   start_ += unit->length;
   return unit->key;
 }
 
-std::optional<std::int64_t> KeyDecoder::deadline() const {
-  // Only the last key can be incomplete; the ones before it are skipped.
-  for (std::size_t at = start_; at < buffer_.size();) {
-    const Stretch stretch = stretch_from(at);
-    const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, table_);
-    if (!unit) return last_byte_ms_ + delay_ms_;
-    at += unit->length;
-  }
-  return std::nullopt;
+void KeyDecoder::start_paste() {
+  in_paste_ = true;
+  piece_sent_ = false;
+  filter_ = PasteFilter();
+  paste_text_.clear();
 }
 
-bool KeyDecoder::empty() const { return start_ == buffer_.size(); }
+// A paste under way, a piece not taken, or a paste just started.
+KeyPress KeyDecoder::next_in_paste(std::int64_t now_ms) {
+  if (piece_ready_) {  // not taken: gone now
+    piece_ready_ = false;
+    ready_ = {};
+  }
+  for (;;) {
+    if (in_paste_) {
+      if (const std::optional<KeyPress> piece = continue_paste(now_ms)) return *piece;
+      if (in_paste_) return no_key;
+    }
+    const KeyPress key = next_key(now_ms);
+    if (key != paste_event) return key;
+    start_paste();
+  }
+}
+
+// Takes the paste's bytes in as far as they go: a piece once it is full or
+// the paste is over, nothing while it waits for more.
+std::optional<KeyPress> KeyDecoder::continue_paste(std::int64_t now_ms) {
+  for (;;) {
+    if (paste_text_.size() >= options_.paste_piece_bytes) {
+      return send_piece(options_.utf8 ? whole_characters(paste_text_) : paste_text_.size());
+    }
+    const PasteStep step = paste_step(start_);
+    switch (step.kind) {
+      case PasteStep::text:
+        feed_paste(std::min(step.length, options_.paste_piece_bytes - paste_text_.size()));
+        break;
+      case PasteStep::escape:
+        feed_paste(step.length);
+        break;
+      case PasteStep::start_marker:
+        start_ += step.length;
+        break;
+      case PasteStep::end_marker:
+        start_ += step.length;
+        return end_paste();
+      case PasteStep::partial_marker:
+        // A marker cut off by the end of the paste is pasted bytes.
+        if (!paste_timed_out(now_ms)) return std::nullopt;
+        feed_paste(step.length);
+        break;
+      case PasteStep::pause:
+        return end_paste();
+      case PasteStep::more:
+        if (!paste_timed_out(now_ms)) return std::nullopt;
+        return end_paste();
+    }
+  }
+}
+
+std::optional<KeyPress> KeyDecoder::end_paste() {
+  in_paste_ = false;
+  std::optional<KeyPress> piece;
+  // An empty paste still says it happened.
+  if (!paste_text_.empty() || !piece_sent_) piece = send_piece(paste_text_.size());
+  std::string().swap(paste_text_);  // the room a long paste took is given back
+  return piece;
+}
+
+KeyPress KeyDecoder::send_piece(std::size_t length) {
+  ready_.text.assign(paste_text_, 0, length);
+  ready_.starts_paste = !piece_sent_;
+  paste_text_.erase(0, length);
+  piece_sent_ = true;
+  piece_ready_ = true;
+  return paste_event;
+}
+
+void KeyDecoder::feed_paste(std::size_t length) {
+  // The text never outgrows a piece (the filter makes no more bytes than it
+  // is given). Its room doubles, as a string's would, but goes to a whole
+  // piece rather than past it.
+  const std::size_t needed = paste_text_.size() + length;
+  if (needed > paste_text_.capacity()) {
+    const std::size_t doubled = std::max(needed, 2 * paste_text_.capacity());
+    paste_text_.reserve(2 * doubled > options_.paste_piece_bytes ? options_.paste_piece_bytes
+                                                                 : doubled);
+  }
+  filter_.feed(std::string_view(buffer_).substr(start_, length), paste_text_);
+  start_ += length;
+}
+
+bool KeyDecoder::paste_timed_out(std::int64_t now_ms) const {
+  return now_ms != no_time && now_ms - last_byte_ms_ >= options_.paste_timeout_ms;
+}
+
+KeyDecoder::PasteStep KeyDecoder::paste_step(std::size_t at) const {
+  // A paste's bytes end where nothing came for the paste's time-out.
+  const auto pause = std::lower_bound(paste_pauses_.begin(), paste_pauses_.end(), at);
+  const bool paused = pause != paste_pauses_.end();
+  const std::size_t limit = paused ? *pause : buffer_.size();
+  if (at == limit) return {paused ? PasteStep::pause : PasteStep::more, 0};
+  const std::string_view bytes = std::string_view(buffer_).substr(at, limit - at);
+  if (byte_at(bytes, 0) != esc) {
+    const void* found = std::memchr(bytes.data(), esc, bytes.size());
+    const std::size_t length =
+        found == nullptr ? bytes.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    return {PasteStep::text, length};
+  }
+  const std::string_view start = options_.paste_start;
+  const std::string_view end = options_.paste_end;
+  if (bytes.starts_with(end)) return {PasteStep::end_marker, end.size()};
+  if (bytes.starts_with(start)) return {PasteStep::start_marker, start.size()};
+  if (!paused && (end.starts_with(bytes) || start.starts_with(bytes))) {
+    return {PasteStep::partial_marker, bytes.size()};
+  }
+  return {PasteStep::escape, 1};
+}
+
+std::optional<std::int64_t> KeyDecoder::deadline() const {
+  const Grammar grammar{table_, options_.utf8, options_.paste_start};
+  bool pasting = in_paste_;
+  // Only the last key or paste can be incomplete; the ones before it are
+  // skipped.
+  for (std::size_t at = start_;;) {
+    if (pasting) {
+      const PasteStep step = paste_step(at);
+      if (step.kind == PasteStep::partial_marker || step.kind == PasteStep::more) {
+        return last_byte_ms_ + options_.paste_timeout_ms;
+      }
+      at += step.length;
+      pasting = step.kind != PasteStep::end_marker && step.kind != PasteStep::pause;
+      continue;
+    }
+    if (at == buffer_.size()) return std::nullopt;
+    const Stretch stretch = stretch_from(at);
+    const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, grammar);
+    if (!unit) return last_byte_ms_ + delay_ms_;
+    at += unit->length;
+    pasting = unit->key == paste_event;
+  }
+}
+
+bool KeyDecoder::empty() const { return start_ == buffer_.size() && !in_paste_; }
+
+std::size_t KeyDecoder::held_bytes() const {
+  return buffer_.capacity() + paste_text_.capacity() + ready_.text.capacity();
+}
 
 KeyDecoder::Stretch KeyDecoder::stretch_from(std::size_t at) const {
   const auto pause = std::upper_bound(pauses_.begin(), pauses_.end(), at);
@@ -249,17 +488,24 @@ KeyDecoder::Stretch KeyDecoder::stretch_from(std::size_t at) const {
 
 void KeyDecoder::discard_consumed() {
   pauses_.erase(pauses_.begin(), std::upper_bound(pauses_.begin(), pauses_.end(), start_));
-  if (empty()) {
+  // A paste's pause right at the next byte still ends the paste there.
+  paste_pauses_.erase(paste_pauses_.begin(),
+                      std::lower_bound(paste_pauses_.begin(), paste_pauses_.end(), start_));
+  // Decoded bytes are dropped once all are decoded, or once they are most
+  // of the buffer, so that a long burst is not moved again for every key.
+  constexpr std::size_t keep_below = 4096;
+  if (start_ == buffer_.size()) {
     buffer_.clear();
     start_ = 0;
+    pauses_.clear();
+    // A pause right at the next byte still ends a paste there.
+    for (std::size_t& pause : paste_pauses_) pause = 0;
     return;
   }
-  // Decoded bytes are dropped only once they are most of the buffer, so that
-  // a long burst is not moved again for every key.
-  constexpr std::size_t keep_below = 4096;
   if (start_ < keep_below || start_ < buffer_.size() / 2) return;
   buffer_.erase(0, start_);
   for (std::size_t& pause : pauses_) pause -= start_;
+  for (std::size_t& pause : paste_pauses_) pause -= start_;
   start_ = 0;
 }
 

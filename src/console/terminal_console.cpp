@@ -16,6 +16,8 @@ namespace {
 
 constexpr int default_escape_delay_ms = 25;
 constexpr int longest_escape_delay_ms = 10000;
+// How long open_terminal waits for the terminal to say where its cursor is.
+constexpr int cursor_report_timeout_ms = 1000;
 
 std::int64_t now_ms() {
   timespec now{};
@@ -40,19 +42,16 @@ bool terminal_size(const TerminalIo& io, int& rows, int& columns) {
   return rows > 0 && columns > 0;
 }
 
-// Where the handlers leave the cursor: below the last row written, and at
-// most one line below the screen.
-int prompt_row(const TerminalScreen& screen) {
-  return std::min(screen.lowest_written_row() + 1, screen.rows() + 1);
-}
-
-RestoreBytes restore_bytes_of(const TerminalScreen& screen) {
-  return {screen.reset_bytes(), screen.shape_reset_bytes(),
-          screen.leave_at_row_bytes(prompt_row(screen))};
-}
-
 std::string size_text(int columns, int rows) {
   return std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+int escape_delay_of(const TerminalOptions& options) {
+  return options.escape_delay_ms >= 0 ? options.escape_delay_ms : escape_delay_from_environment();
+}
+
+KeyDecoderOptions decoder_options(bool utf8, const BracketedPaste& paste) {
+  return {.utf8 = utf8, .paste_start = paste.start, .paste_end = paste.end};
 }
 
 }  // namespace
@@ -108,25 +107,99 @@ std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
             size_text(min_columns, min_rows) + " (columns x rows) is needed";
     return nullptr;
   }
-  return std::make_unique<TerminalConsole>(std::move(io), std::move(caps), rows, columns, options);
+  auto console = std::make_unique<TerminalConsole>(
+      std::move(io), std::move(caps), load_input_capabilities(term), rows, columns, options);
+  if (options.find_cursor && !console->find_cursor(error)) return nullptr;
+  return console;
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps,
-                                 int rows, int columns, const TerminalOptions& options)
+                                 InputCapabilities input, int rows, int columns,
+                                 const TerminalOptions& options)
     : io_(std::move(io)),
-      screen_(std::move(caps), rows, columns, *io_, locale_is_utf8()),
-      decoder_(terminal_key_table(), options.escape_delay_ms >= 0
-                                         ? options.escape_delay_ms
-                                         : escape_delay_from_environment()),
-      utf8_(locale_is_utf8()) {
-  io_->start(options.ctrl_c_as_key, restore_bytes_of(screen_));
-  restore_row_ = prompt_row(screen_);
-  screen_.start();
-  if (screen_.shape_changed()) io_->note_shape_changed();
+      utf8_(locale_is_utf8()),
+      input_(std::move(input)),
+      screen_(std::move(caps), rows, columns, *io_, utf8_),
+      decoder_(terminal_key_table(), escape_delay_of(options),
+               decoder_options(utf8_, input_.paste)) {
+  if (options.find_cursor) {
+    // Until the cursor is found there is nothing to put back but the modes.
+    io_->start(options.ctrl_c_as_key, RestoreBytes{});
+    return;
+  }
+  io_->start(options.ctrl_c_as_key, restore_bytes());
+  take_screen();
 }
 
 TerminalConsole::~TerminalConsole() {
-  if (!io_->gone()) io_->write(screen_.closing_bytes());
+  if (started_ && !io_->gone()) io_->write(closing_bytes() + input_.paste.off);
+}
+
+void TerminalConsole::take_screen() {
+  restore_row_ = prompt_row();
+  screen_.start();
+  if (screen_.shape_changed()) io_->note_shape_changed();
+  io_->write(input_.paste.on);
+  started_ = true;
+}
+
+bool TerminalConsole::find_cursor(std::string& error) {
+  io_->write(input_.cursor_query);
+  std::string arrived;
+  const std::int64_t give_up = now_ms() + cursor_report_timeout_ms;
+  for (;;) {
+    if (const auto report = find_cursor_report(input_.cursor_report, arrived)) {
+      // Keys typed before the answer (or with it) are the user's.
+      arrived.erase(report->at, report->length);
+      if (!arrived.empty()) decoder_.push(arrived, now_ms());
+      start_at(report->row, report->column);
+      return true;
+    }
+    const std::int64_t left = give_up - now_ms();
+    if (left <= 0) break;
+    if (io_->wait_readable(static_cast<int>(left))) {
+      char bytes[256];
+      arrived.append(bytes, io_->read(bytes, sizeof bytes));
+    } else {
+      keep_signal_events();
+    }
+  }
+  error = "the terminal did not report its cursor position";
+  return false;
+}
+
+// Nothing is cleared: what the terminal shows stays, and the console's
+// cursor and the encoder's idea of the terminal's start where it is.
+void TerminalConsole::start_at(int row, int column) {
+  row = std::clamp(row, 1, rows());
+  column = std::clamp(column, 1, columns());
+  // Text before the cursor keeps its row; the cursor below it otherwise.
+  home_row_ = column > 1 ? row : row - 1;
+  screen_.move_cursor(row, column);
+  prepare_restore();
+  take_screen();
+  screen_.flush();
+}
+
+// Below the last row written, or below what was there before, and at most
+// one line below the screen.
+int TerminalConsole::prompt_row() const {
+  return std::min(std::max(screen_.lowest_written_row(), home_row_) + 1, screen_.rows() + 1);
+}
+
+RestoreBytes TerminalConsole::restore_bytes() const {
+  return {screen_.reset_bytes(), screen_.shape_reset_bytes(),
+          screen_.leave_at_row_bytes(prompt_row()), input_.paste.off};
+}
+
+std::string TerminalConsole::closing_bytes() {
+  // Nothing written below what was there before: the screen's own closing
+  // would leave the cursor below the rows written, above that.
+  if (screen_.lowest_written_row() < home_row_) {
+    const RestoreBytes bytes = restore_bytes();
+    return bytes.reset + (screen_.shape_changed() ? bytes.shape_reset : "") + bytes.leave_at;
+  }
+  return screen_.closing_bytes();
 }
 
 void TerminalConsole::set_cursor_shape(int first_line, int last_line) {
@@ -138,12 +211,12 @@ void TerminalConsole::write_text(std::string_view text) {
   screen_.write_text(text);
   // Only a write on a lower row than before moves where the handlers leave
   // the cursor; that happens once per row at most.
-  if (prompt_row(screen_) != restore_row_) prepare_restore();
+  if (prompt_row() != restore_row_) prepare_restore();
 }
 
 void TerminalConsole::prepare_restore() {
-  io_->prepare_restore(restore_bytes_of(screen_));
-  restore_row_ = prompt_row(screen_);
+  io_->prepare_restore(restore_bytes());
+  restore_row_ = prompt_row();
 }
 
 std::optional<KeyPress> TerminalConsole::poll_key() {
@@ -196,7 +269,11 @@ void TerminalConsole::read_input() {
 // After a resize or a suspension the terminal's screen is not what we drew:
 // draw it again from the model, at the terminal's size.
 bool TerminalConsole::act_on_signals() {
-  if (!io_->take_signal_events().any()) return false;
+  keep_signal_events();
+  const SignalEvents events = std::exchange(deferred_events_, {});
+  if (!events.any()) return false;
+  // Whatever gave the terminal back switched bracketed paste off.
+  if (events.resumed) io_->write(input_.paste.on);
   int rows = 0;
   int columns = 0;
   if (terminal_size(*io_, rows, columns) &&
@@ -208,6 +285,12 @@ bool TerminalConsole::act_on_signals() {
     screen_.repaint();
   }
   return true;
+}
+
+void TerminalConsole::keep_signal_events() {
+  const SignalEvents events = io_->take_signal_events();
+  deferred_events_.resized = deferred_events_.resized || events.resized;
+  deferred_events_.resumed = deferred_events_.resumed || events.resumed;
 }
 
 }  // namespace fieldentry

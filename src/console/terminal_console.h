@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/key_decoder.h"
@@ -20,8 +21,9 @@ namespace fieldentry {
 class TerminalConsole final : public Console {
  public:
   // Takes the terminal over from an opened, checked device of that size.
-  TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps, int rows, int columns,
-                  const TerminalOptions& options);
+  // With options.find_cursor only the modes change until find_cursor().
+  TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabilities caps,
+                  InputCapabilities input, int rows, int columns, const TerminalOptions& options);
   // Puts the terminal back as it was.
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
@@ -49,24 +51,45 @@ class TerminalConsole final : public Console {
   void wait_for_key() override;
   void beep() override { screen_.beep(); }
   void flush() override { screen_.flush(); }
+  PastedText take_paste() override { return decoder_.take_paste(); }
+
+  // Asks the terminal where its cursor is and starts there; false, with a
+  // reason, when no answer comes in time (the terminal is then as before).
+  bool find_cursor(std::string& error);
 
  private:
+  // The screen becomes the console's: keypad, cursor shape, bracketed paste.
+  void take_screen();
+  void start_at(int row, int column);
   bool act_on_signals();
+  void keep_signal_events();
   void read_input();
+  // The row the cursor is left on by the handlers and at the close.
+  int prompt_row() const;
+  RestoreBytes restore_bytes() const;
+  std::string closing_bytes();
   // New bytes for the signal handlers, for the screen as it is now.
   void prepare_restore();
 
   std::unique_ptr<TerminalIo> io_;
+  // The locale's codeset, read once at open.
+  bool utf8_;
+  InputCapabilities input_;
   TerminalScreen screen_;
   KeyDecoder decoder_;
+  // The console has taken the screen over, and gives it back at the close.
+  bool started_ = false;
+  // The lowest row holding what was there before the console (its cursor
+  // found by find_cursor); 0 when that is not known.
+  int home_row_ = 0;
+  // Signals seen while waiting for the cursor position, acted on later.
+  SignalEvents deferred_events_;
   // The last read took everything the terminal had waiting.
   bool input_drained_ = false;
   // The terminal changed size; poll_key says so once.
   bool resize_pending_ = false;
   // The row the handlers' bytes leave the cursor on.
   int restore_row_ = 0;
-  // The locale's codeset, read once at open.
-  bool utf8_;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

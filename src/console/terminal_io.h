@@ -23,6 +23,7 @@ struct RestoreBytes {
   std::string shape_reset;  // the terminal's own cursor shape
   // The cursor to column 1 of the row below the last one written.
   std::string leave_at;
+  std::string paste_off;  // bracketed paste off, where it was switched on
 };
 
 // What signals have asked of the console since it last looked.

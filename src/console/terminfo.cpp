@@ -3,6 +3,10 @@
 #include <term.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
 
 // term.h defines the capability names as macros; keep them out of our names.
 #undef columns
@@ -182,6 +186,16 @@ KeyTable common_key_sequences() {
       {"\x1b[[D", extended(scan::f4)},
       {"\x1b[[E", extended(scan::f5)},
       {"\x1bOM", ordinary(key::enter)},
+      // Ctrl+Left and Ctrl+Right: xterm and the terminals that copy it,
+      // rxvt, older xterm modes and Terminal.app.
+      {"\x1b[1;5D", extended(scan::ctrl_left)},
+      {"\x1b[1;5C", extended(scan::ctrl_right)},
+      {"\x1bOd", extended(scan::ctrl_left)},
+      {"\x1bOc", extended(scan::ctrl_right)},
+      {"\x1b[5D", extended(scan::ctrl_left)},
+      {"\x1b[5C", extended(scan::ctrl_right)},
+      {"\x1bO5D", extended(scan::ctrl_left)},
+      {"\x1bO5C", extended(scan::ctrl_right)},
   };
 }
 
@@ -191,17 +205,18 @@ KeyTable terminal_key_table() {
     KeyPress key;
   };
   static constexpr Named keys[] = {
-      {"kf1", extended(scan::f1)},       {"kf2", extended(scan::f2)},
-      {"kf3", extended(scan::f3)},       {"kf4", extended(scan::f4)},
-      {"kf5", extended(scan::f5)},       {"kf6", extended(scan::f6)},
-      {"kf7", extended(scan::f7)},       {"kf8", extended(scan::f8)},
-      {"kf9", extended(scan::f9)},       {"kf10", extended(scan::f10)},
-      {"khome", extended(scan::home)},   {"kend", extended(scan::end)},
-      {"kcuu1", extended(scan::up)},     {"kcud1", extended(scan::down)},
-      {"kcub1", extended(scan::left)},   {"kcuf1", extended(scan::right)},
-      {"kpp", extended(scan::page_up)},  {"knp", extended(scan::page_down)},
-      {"kich1", extended(scan::insert)}, {"kdch1", extended(scan::del)},
-      {"kent", ordinary(key::enter)},
+      {"kf1", extended(scan::f1)},           {"kf2", extended(scan::f2)},
+      {"kf3", extended(scan::f3)},           {"kf4", extended(scan::f4)},
+      {"kf5", extended(scan::f5)},           {"kf6", extended(scan::f6)},
+      {"kf7", extended(scan::f7)},           {"kf8", extended(scan::f8)},
+      {"kf9", extended(scan::f9)},           {"kf10", extended(scan::f10)},
+      {"khome", extended(scan::home)},       {"kend", extended(scan::end)},
+      {"kcuu1", extended(scan::up)},         {"kcud1", extended(scan::down)},
+      {"kcub1", extended(scan::left)},       {"kcuf1", extended(scan::right)},
+      {"kpp", extended(scan::page_up)},      {"knp", extended(scan::page_down)},
+      {"kich1", extended(scan::insert)},     {"kdch1", extended(scan::del)},
+      {"kent", ordinary(key::enter)},        {"kLFT5", extended(scan::ctrl_left)},
+      {"kRIT5", extended(scan::ctrl_right)},
   };
   KeyTable table;
   for (const Named& named : keys) {
@@ -212,6 +227,130 @@ KeyTable terminal_key_table() {
   }
   for (KeySequence& common : common_key_sequences()) table.push_back(std::move(common));
   return table;
+}
+
+namespace {
+
+constexpr std::string_view xterm_paste_on = "\x1b[?2004h";
+constexpr std::string_view xterm_paste_off = "\x1b[?2004l";
+constexpr std::string_view xterm_paste_start = "\x1b[200~";
+constexpr std::string_view xterm_paste_end = "\x1b[201~";
+constexpr std::string_view standard_cursor_query = "\x1b[6n";
+constexpr std::string_view standard_cursor_report = "\x1b[%i%d;%dR";
+
+// Terminal types whose terminals take xterm's bracketed paste, by the start
+// of their names. GNU screen is not among them: it mangles the markers.
+bool known_to_bracket_pastes(std::string_view term) {
+  static constexpr std::array<std::string_view, 13> families = {
+      "xterm", "vte",  "gnome",     "konsole", "rxvt-unicode", "putty", "tmux",
+      "kitty", "foot", "alacritty", "mintty",  "wezterm",      "st-"};
+  return std::any_of(families.begin(), families.end(),
+                     [&](std::string_view family) { return term.starts_with(family); }) ||
+         term == "st";
+}
+
+// One piece of a cursor report's format.
+struct ReportToken {
+  enum Kind { literal, number } kind;
+  char byte;
+};
+
+struct ReportFormat {
+  std::vector<ReportToken> tokens;
+  bool one_based = false;  // %i: the numbers count from 1
+};
+
+std::optional<ReportFormat> parse_report_format(std::string_view format) {
+  ReportFormat parsed;
+  int numbers = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      parsed.tokens.push_back({ReportToken::literal, format[i]});
+      continue;
+    }
+    if (++i == format.size()) return std::nullopt;
+    if (format[i] == '%') {
+      parsed.tokens.push_back({ReportToken::literal, '%'});
+    } else if (format[i] == 'i') {
+      parsed.one_based = true;
+    } else if (format[i] == 'd') {
+      parsed.tokens.push_back({ReportToken::number, 0});
+      ++numbers;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (numbers != 2 || parsed.tokens.empty() || parsed.tokens.front().kind != ReportToken::literal) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+// The report at the start of `bytes`, if one is there whole.
+std::optional<CursorReport> report_at(const ReportFormat& format, std::string_view bytes) {
+  constexpr int largest = 100000;
+  int values[2] = {0, 0};
+  int value_count = 0;
+  std::size_t i = 0;
+  for (const ReportToken& token : format.tokens) {
+    if (token.kind == ReportToken::literal) {
+      if (i == bytes.size() || bytes[i] != token.byte) return std::nullopt;
+      ++i;
+      continue;
+    }
+    const std::size_t digits_from = i;
+    int value = 0;
+    while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) != 0) {
+      value = std::min(largest, value * 10 + (bytes[i] - '0'));
+      ++i;
+    }
+    if (i == digits_from) return std::nullopt;
+    values[value_count++] = value;
+  }
+  const int offset = format.one_based ? 0 : 1;
+  return CursorReport{0, i, values[0] + offset, values[1] + offset};
+}
+
+}  // namespace
+
+BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::string off,
+                                   std::string start, std::string end) {
+  BracketedPaste paste;
+  if (!on.empty() && !off.empty()) {
+    paste = {std::move(on), std::move(off), std::move(start), std::move(end)};
+  } else if (known_to_bracket_pastes(term)) {
+    paste = {std::string(xterm_paste_on), std::string(xterm_paste_off), {}, {}};
+  } else {
+    return {};
+  }
+  if (paste.start.empty()) paste.start = xterm_paste_start;
+  if (paste.end.empty()) paste.end = xterm_paste_end;
+  return paste;
+}
+
+InputCapabilities load_input_capabilities(std::string_view term) {
+  InputCapabilities caps;
+  caps.paste = bracketed_paste_for(term, string_capability("BE"), string_capability("BD"),
+                                   string_capability("PS"), string_capability("PE"));
+  caps.cursor_query = string_capability("u7");
+  if (caps.cursor_query.empty()) caps.cursor_query = standard_cursor_query;
+  caps.cursor_report = string_capability("u6");
+  if (caps.cursor_report.empty()) caps.cursor_report = standard_cursor_report;
+  return caps;
+}
+
+std::optional<CursorReport> find_cursor_report(std::string_view format, std::string_view bytes) {
+  std::optional<ReportFormat> parsed = parse_report_format(format);
+  if (!parsed) parsed = parse_report_format(standard_cursor_report);
+  const char first = parsed->tokens.front().byte;
+  for (std::size_t at = bytes.find(first); at != std::string_view::npos;
+       at = bytes.find(first, at + 1)) {
+    if (std::optional<CursorReport> report = report_at(*parsed, bytes.substr(at))) {
+      report->at = at;
+      return report;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace fieldentry

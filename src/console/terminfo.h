@@ -3,6 +3,8 @@
 // library that talks to terminfo; everything else sees plain strings.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,23 @@ struct TerminalCapabilities {
   bool linux_cursor_shape = false;
 };
 
+// Bracketed paste: what switches it on and off, and what the terminal then
+// sends around a paste. All empty when the terminal has none.
+struct BracketedPaste {
+  std::string on;     // BE
+  std::string off;    // BD
+  std::string start;  // PS
+  std::string end;    // PE
+  bool available() const { return !on.empty(); }
+};
+
+// What the input side learns from terminfo besides the keys.
+struct InputCapabilities {
+  BracketedPaste paste;
+  std::string cursor_query;   // u7, or ESC [ 6 n
+  std::string cursor_report;  // u6, or ESC [ %i %d ; %d R
+};
+
 namespace terminfo {
 // Reads the entry for $TERM; status as setupterm reports it (-1: no
 // database, 0: unknown terminal).
@@ -67,6 +86,30 @@ std::string expand(const std::string& capability, int p1, int p2 = 0);
 TerminalCapabilities load_capabilities();
 
 std::string strip_padding(std::string_view capability);
+
+// Reads what the input side needs for the terminal terminfo has been set up
+// for; `term` is its name.
+InputCapabilities load_input_capabilities(std::string_view term);
+
+// Bracketed paste from terminfo's strings (empty when absent): BE and BD
+// when the entry has them, with PS and PE or else xterm's markers; xterm's
+// own sequences for the terminals known to have them whose entry may not
+// say so (the xterm family, VTE, Konsole, rxvt-unicode, PuTTY, tmux and
+// the like); otherwise none.
+BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::string off,
+                                   std::string start, std::string end);
+
+// A cursor position report found in bytes that may hold typed keys too.
+struct CursorReport {
+  std::size_t at;      // where it starts
+  std::size_t length;  // its bytes
+  int row;             // counted from 1
+  int column;
+};
+// The first report in `bytes` shaped as `format` says (u6: literal bytes,
+// %i, %d and %%; the first number is the row). An empty or unknown format
+// reads as ESC [ %i %d ; %d R.
+std::optional<CursorReport> find_cursor_report(std::string_view format, std::string_view bytes);
 
 // The sequences common terminals send whether or not terminfo lists them.
 KeyTable common_key_sequences();

@@ -10,6 +10,8 @@
 //   probe sigint_handler  the program's own SIGINT handler around a field
 //   probe dev_tty         the console on /dev/tty, whatever the standard streams are
 //   probe ctrl_c_key      Ctrl-C as a key
+//   probe paste           keys and pastes until Enter: what each was
+//   probe find_cursor     a prompt at 5,7, then the console where its cursor is
 #include <fcntl.h>
 #include <fieldentry/field_input.h>
 #include <fieldentry/terminal_console.h>
@@ -158,6 +160,50 @@ int ctrl_c_key() {
   return 0;
 }
 
+// A piece of a paste as the test reads it: its text, or only its length
+// when it is long.
+std::string describe(const PastedText& piece) {
+  constexpr std::size_t shown = 64;
+  const std::string text =
+      piece.text.size() <= shown ? "[" + piece.text + "]" : "#" + std::to_string(piece.text.size());
+  return (piece.starts_paste ? "+" : "") + text;
+}
+
+int paste() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->move_cursor(2, 2);
+  console->write_text("paste here");
+  std::string got;
+  for (int events = 1;; ++events) {
+    const KeyPress pressed = next_key(*console);
+    if (pressed == ordinary(key::enter)) break;
+    got += pressed == paste_event ? describe(console->take_paste())
+                                  : "<" + std::to_string(pressed.code) + ">";
+    console->move_cursor(3, 2);
+    console->write_text("events " + std::to_string(events));
+  }
+  console.reset();
+  std::printf("got %s\n", got.c_str());
+  return 0;
+}
+
+int find_cursor() {
+  std::printf("\x1b[1;1Hkept\x1b[5;7Hprompt>");
+  std::fflush(stdout);
+  TerminalOptions options;
+  options.find_cursor = true;
+  auto console = open_or_explain(1, 1, options);
+  if (!console) return 1;
+  const int row = console->cursor_row();
+  const int column = console->cursor_column();
+  console->write_text("X");
+  const KeyPress pressed = next_key(*console);
+  console.reset();
+  std::printf("found %d,%d key=%d\n", row, column, pressed.code);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +216,8 @@ int main(int argc, char** argv) {
   if (scenario == "sigint_handler") return sigint_handler();
   if (scenario == "dev_tty") return dev_tty();
   if (scenario == "ctrl_c_key") return ctrl_c_key();
+  if (scenario == "paste") return paste();
+  if (scenario == "find_cursor") return find_cursor();
   std::fprintf(stderr, "probe: unknown scenario '%s'\n", argv[argc > 1 ? 1 : 0]);
   return 2;
 }

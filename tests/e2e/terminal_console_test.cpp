@@ -1,7 +1,8 @@
 // The terminal console as programs use it, through the probe program on a
 // pseudo-terminal: fields anywhere on large and resized terminals, the
 // off-screen error, output that shows without waiting for a key, the
-// program's own SIGINT handler, /dev/tty and Ctrl-C as a key.
+// program's own SIGINT handler, /dev/tty, Ctrl-C as a key, bracketed paste
+// and a console that starts where the terminal's cursor is.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -183,6 +184,115 @@ TEST(TerminalConsole, CtrlCArrivesAsAKeyWhenAsked) {
   ASSERT_EQ(t.wait_exit(), 0) << "no SIGINT";
   EXPECT_TRUE(p.shows("key=ordinary 3")) << t.screen_text();
   EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now())) << "Ctrl-C is a signal again";
+}
+
+// ---- bracketed paste ----
+
+constexpr std::string_view paste_on = "\x1b[?2004h";
+constexpr std::string_view paste_off = "\x1b[?2004l";
+
+// What the program sent after it last switched bracketed paste on.
+std::string since_paste_on(const PtyTerminal& t) {
+  const std::size_t at = t.output().rfind(paste_on);
+  return at == std::string::npos ? std::string() : t.output().substr(at);
+}
+
+::testing::AssertionResult switched_off_at_the_end(const PtyTerminal& t) {
+  const std::string last = since_paste_on(t);
+  if (last.empty()) return ::testing::AssertionFailure() << "bracketed paste never switched on";
+  if (last.find(paste_off) == std::string::npos) {
+    return ::testing::AssertionFailure() << "bracketed paste left on";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TerminalConsole, APasteArrivesAsTextNeverAsKeys) {
+  Probe p("paste");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(t.wait_for_text(2, 2, "paste here")) << t.screen_text();
+  EXPECT_NE(t.output().find(paste_on), std::string::npos) << "switched on at open";
+  // Line breaks, a tab, an arrow key's bytes and Enter inside the paste.
+  t.send("a\x1b[200~one\r\ntwo\tthree\x1b[A\r\x1b[201~b");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "events 3")) << t.screen_text();
+  // 300,000 bytes: five pieces.
+  t.send("\x1b[200~" + std::string(300000, 'x') + "\x1b[201~");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "events 8")) << t.screen_text();
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_TRUE(p.shows("got <97>+[one two three ]<98>+#65536#65536#65536#65536#37856"))
+      << t.screen_text();
+  EXPECT_TRUE(switched_off_at_the_end(t));
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  EXPECT_EQ(t.bells(), 0);
+}
+
+// Where the terminal has no bracketed paste, nothing asks for it and the
+// markers are keys like any others.
+TEST(TerminalConsole, WithoutBracketedPasteAPasteIsKeys) {
+  PtyTerminal t(25, 80);
+  t.start({PROBE_PATH, "paste"}, "vt100");
+  ASSERT_TRUE(t.wait_for_text(2, 2, "paste here")) << t.screen_text();
+  t.send("\x1b[200~a\x1b[201~");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "events 3")) << t.screen_text();
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_NE(t.screen_text().find("got <0><97><0>"), std::string::npos) << t.screen_text();
+  EXPECT_EQ(t.output().find("\x1b[?2004"), std::string::npos);
+}
+
+TEST(TerminalConsole, CtrlCSwitchesBracketedPasteOff) {
+  Probe p("paste");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(t.wait_for_text(2, 2, "paste here")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  t.send("\x03");
+  EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
+  EXPECT_TRUE(switched_off_at_the_end(t));
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+}
+
+// Ctrl-Z gives the shell a terminal without bracketed paste; fg takes it
+// back with bracketed paste on again.
+TEST(TerminalConsole, CtrlZSwitchesBracketedPasteOffAndFgOnAgain) {
+  PtyTerminal t(25, 80);
+  t.start({"/bin/sh", "-i"}, "xterm-256color", {"PS1=$ "});
+  ASSERT_TRUE(t.wait_for_text(1, 1, "$ ")) << t.screen_text();
+  t.send(std::string("clear; ") + PROBE_PATH + " paste\r");
+  ASSERT_TRUE(t.wait_for_text(2, 2, "paste here")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  t.send("\x1a");
+  ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Stopped") != std::string::npos; }))
+      << t.screen_text();
+  EXPECT_TRUE(switched_off_at_the_end(t)) << "while stopped";
+  const std::size_t stopped_at = t.output().size();
+  t.send("fg\r");
+  ASSERT_TRUE(t.wait_for_text(2, 2, "paste here")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  EXPECT_NE(t.output().find(paste_on, stopped_at), std::string::npos) << "on again";
+  t.send("\x1b[200~a\rb\x1b[201~");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "events 1")) << t.screen_text();
+  t.send("\r");
+  ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("got +[a b]") != std::string::npos; }))
+      << t.screen_text();
+  EXPECT_TRUE(switched_off_at_the_end(t));
+}
+
+// ---- a console where the cursor is ----
+
+// The terminal answers the position query: nothing is cleared, the cursor
+// is where the program's own output left it.
+TEST(TerminalConsole, FindCursorStartsWhereTheTerminalsCursorIs) {
+  Probe p("find_cursor");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(t.wait_for_text(5, 7, "prompt>X")) << t.screen_text();
+  EXPECT_EQ(t.text(1, 1, 4), "kept");
+  EXPECT_EQ(t.output().find("\x1b[2J"), std::string::npos) << "nothing cleared";
+  ASSERT_TRUE(p.waits_at(5, 15));
+  t.send("q");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_EQ(t.text(6, 1, 20), "found 5,14 key=113  ");
+  EXPECT_EQ(t.text(5, 1, 14), "      prompt>X") << "left as drawn";
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
 }
 
 }  // namespace

@@ -101,8 +101,9 @@ TEST(KeyDecoderTest, CommonSequences) {
           {"\x1b[[A", {extended(scan::f1)}},
           {"\x1b[[E", {extended(scan::f5)}},
           {"\x1bOM", {ordinary(key::enter)}},
-          // Modified keys and F11/F12 have no PC code here.
-          {"\x1b[1;5C", {unknown}},
+          // Modified keys other than Ctrl+Left/Right and F11/F12 have no PC
+          // code here.
+          {"\x1b[1;5A", {unknown}},
           {"\x1b[15;2~", {unknown}},
           {"\x1bO2P", {unknown}},
           {"\x1b[23~", {unknown}},
@@ -125,7 +126,7 @@ TEST(KeyDecoderTest, EveryCommonEntryIsOneWholeSequence) {
 // it is neither swallowed nor part of it.
 TEST(KeyDecoderTest, UnlistedSequencesAreOneUnknownKey) {
   const std::vector<std::string> sequences = {
-      "\x1b[1;5C",         // plain CSI with parameters
+      "\x1b[1;5A",         // plain CSI with parameters
       "\x1b[?25;1 q",      // private parameters and an intermediate byte
       "\x1b[1 2~",         // parameter after an intermediate: malformed, still one key
       "\x1b[2$",           // rxvt Shift+Insert
@@ -197,7 +198,7 @@ TEST(KeyDecoderTest, ByteThatCannotContinueEndsTheSequence) {
           {"\x1b[1\r", {unknown, ordinary(key::enter)}},
           {"\x1b[1;\x1b[A", {unknown, extended(scan::up)}},
           {"\x1b[\x7f", {unknown, ordinary(key::backspace)}},
-          {"\x1b[2\xc3\xa9", {unknown, unknown}},
+          {"\x1b[2\xc3\xa9", {unknown, ordinary(0xe9)}},
           {"\x1b[[\x01", {unknown, ordinary(1)}},
           {"\x1bO\t", {unknown, ordinary(key::tab)}},
           {"\x1bO5\x00"s, {unknown, unknown}},
@@ -205,30 +206,130 @@ TEST(KeyDecoderTest, ByteThatCannotContinueEndsTheSequence) {
       common_key_sequences());
 }
 
-TEST(KeyDecoderTest, Utf8) {
+KeyDecoderOptions bytes_mode() { return {.utf8 = false}; }
+
+struct ModeCase {
+  std::string input;
+  std::vector<KeyPress> on_utf8;       // on a terminal whose text is UTF-8
+  std::vector<KeyPress> without_utf8;  // on one whose text is not
+};
+
+std::vector<KeyPress> byte_keys(std::string_view bytes) {
+  std::vector<KeyPress> keys;
+  for (const char c : bytes) keys.push_back(typed(c));
+  return keys;
+}
+
+// Characters are keys with their code points on UTF-8; elsewhere each byte
+// is a key. Neither waits for anything here.
+TEST(KeyDecoderTest, CharactersInBothModes) {
+  const std::vector<std::pair<std::string, std::vector<KeyPress>>> utf8_cases = {
+      {"\xc3\xa9", {ordinary(0xe9)}},                                      // é
+      {"\xc3\xbc", {ordinary(0xfc)}},                                      // ü
+      {"\xe4\xb8\xad\xe6\x96\x87", {ordinary(0x4e2d), ordinary(0x6587)}},  // 中文
+      {"\xe2\x82\xac", {ordinary(0x20ac)}},                                // €
+      {"\xf0\x9f\x98\x80", {ordinary(0x1f600)}},                           // an emoji
+      {"\xf4\x8f\xbf\xbf", {ordinary(0x10ffff)}},                          // the last code point
+      // A flag is two regional indicators: two keys, joined by the field.
+      {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", {ordinary(0x1f1e9), ordinary(0x1f1ea)}},
+      // e and a combining acute accent.
+      {"e\xcc\x81", {typed('e'), ordinary(0x301)}},
+      {"a\xc3\xa9z", {typed('a'), ordinary(0xe9), typed('z')}},
+      // Not characters: each byte is an unknown key.
+      {"\xc3Z", {unknown, typed('Z')}},
+      {"\xe2\x82Z", {unknown, unknown, typed('Z')}},
+      {"\xe1\xe1z", {unknown, unknown, typed('z')}},
+      {"\x80", {unknown}},
+      {"\xbf\xbf", {unknown, unknown}},
+      {"\xc0\x80", {unknown, unknown}},
+      {"\xc1\xbf", {unknown, unknown}},
+      {"\xf5", {unknown}},
+      {"\xff", {unknown}},
+      // Overlong, surrogate and past U+10FFFF.
+      {"\xe0\x80\x80", {unknown, unknown, unknown}},
+      {"\xed\xa0\x80", {unknown, unknown, unknown}},
+      {"\xf4\x90\x80\x80", {unknown, unknown, unknown, unknown}},
+      {"\xc3\x1b[A", {unknown, extended(scan::up)}},
+      // Alt with a character, or with a byte, is one key.
+      {"\x1b\xc3\xa9x", {unknown, typed('x')}},
+      {"\x1b\xe9x", {unknown, typed('x')}},
+  };
+  std::vector<ModeCase> cases;
+  for (const auto& [bytes, keys] : utf8_cases) {
+    std::vector<KeyPress> each_byte = byte_keys(bytes);
+    // Without UTF-8 only Esc and the byte after it make a key.
+    if (bytes.starts_with('\x1b')) {
+      each_byte.erase(each_byte.begin(), each_byte.begin() + 2);
+      each_byte.insert(each_byte.begin(), unknown);
+    } else if (const std::size_t at = bytes.find("\x1b[A"); at != std::string::npos) {
+      each_byte.resize(at);
+      each_byte.push_back(extended(scan::up));
+    }
+    cases.push_back({bytes, keys, each_byte});
+  }
+  for (const ModeCase& c : cases) {
+    for (const bool utf8 : {true, false}) {
+      SCOPED_TRACE(visible(c.input) + (utf8 ? " on UTF-8" : " without UTF-8"));
+      KeyDecoder decoder(common_key_sequences(), delay, {.utf8 = utf8});
+      decoder.push(c.input, 1000);
+      EXPECT_EQ(drain(decoder, 1000), utf8 ? c.on_utf8 : c.without_utf8);
+      EXPECT_TRUE(decoder.empty());
+      EXPECT_EQ(decoder.deadline(), std::nullopt);
+    }
+  }
+}
+
+// What would be the start of a character on UTF-8 is a whole key at once.
+TEST(KeyDecoderTest, WithoutUtf8NoByteWaitsForMore) {
+  const std::vector<Case> cases = {
+      {"\xe2\x82", {ordinary(0xe2), ordinary(0x82)}},
+      {"\xf0\x9f\x98", {ordinary(0xf0), ordinary(0x9f), ordinary(0x98)}},
+      {"a\xc3", {typed('a'), ordinary(0xc3)}},
+      {"\x1b\xc3", {unknown}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.bytes));
+    KeyDecoder decoder(common_key_sequences(), delay, bytes_mode());
+    decoder.push(c.bytes, 1000);
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    EXPECT_EQ(drain(decoder, 1000), c.keys);
+    EXPECT_TRUE(decoder.empty());
+  }
+}
+
+TEST(KeyDecoderTest, CtrlLeftAndCtrlRight) {
+  const KeyPress ctrl_left = extended(scan::ctrl_left);
+  const KeyPress ctrl_right = extended(scan::ctrl_right);
   expect_immediate(
       {
-          {"\xc3\xa9", {unknown}},
-          {"\xe2\x82\xac", {unknown}},
-          {"\xf0\x9f\x98\x80", {unknown}},
-          {"a\xc3\xa9z", {typed('a'), unknown, typed('z')}},
-          {"\xc3Z", {ordinary(0xc3), typed('Z')}},
-          {"\xe2\x82Z", {ordinary(0xe2), ordinary(0x82), typed('Z')}},
-          {"\xe1\xe1z", {ordinary(0xe1), ordinary(0xe1), typed('z')}},
-          {"\x80", {ordinary(0x80)}},
-          {"\xbf\xbf", {ordinary(0xbf), ordinary(0xbf)}},
-          {"\xc0\x80", {ordinary(0xc0), ordinary(0x80)}},
-          {"\xc1\xbf", {ordinary(0xc1), ordinary(0xbf)}},
-          {"\xf5", {ordinary(0xf5)}},
-          {"\xff", {ordinary(0xff)}},
-          // Overlong, surrogate and past U+10FFFF: not characters.
-          {"\xe0\x80\x80", {ordinary(0xe0), ordinary(0x80), ordinary(0x80)}},
-          {"\xed\xa0\x80", {ordinary(0xed), ordinary(0xa0), ordinary(0x80)}},
-          {"\xf4\x90\x80\x80", {ordinary(0xf4), ordinary(0x90), ordinary(0x80), ordinary(0x80)}},
-          {"\xf4\x8f\xbf\xbf", {unknown}},
-          {"\xc3\x1b[A", {ordinary(0xc3), extended(scan::up)}},
+          {"\x1b[1;5D", {ctrl_left}},  // xterm and the terminals that copy it
+          {"\x1b[1;5C", {ctrl_right}},
+          {"\x1bOd", {ctrl_left}},  // rxvt
+          {"\x1bOc", {ctrl_right}},
+          {"\x1b[5D", {ctrl_left}},  // older xterm modes, Terminal.app
+          {"\x1b[5C", {ctrl_right}},
+          {"\x1bO5D", {ctrl_left}},
+          {"\x1bO5C", {ctrl_right}},
+          // Other modified arrows stay unknown.
+          {"\x1b[1;5A", {unknown}},
+          {"\x1b[1;5B", {unknown}},
+          {"\x1b[1;2D", {unknown}},
+          {"\x1b[1;3C", {unknown}},
+          {"\x1b[1;6D", {unknown}},
+          {"\x1bOa", {unknown}},
       },
       common_key_sequences());
+  // And as terminfo lists them (kLFT5, kRIT5), ahead of the common ones.
+  for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "vte-256color"}) {
+    SCOPED_TRACE(term);
+    ASSERT_TRUE(terminfo::setup_named(term));
+    const std::string left = terminfo::string("kLFT5");
+    const std::string right = terminfo::string("kRIT5");
+    ASSERT_FALSE(left.empty());
+    KeyDecoder decoder(terminal_key_table(), delay);
+    decoder.push(left + right, 0);
+    EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{ctrl_left, ctrl_right}));
+  }
 }
 
 // Incomplete at the end of a push: nothing before the delay, then resolved.
@@ -244,9 +345,11 @@ TEST(KeyDecoderTest, IncompleteSequenceResolvesWhenTheDelayRunsOut) {
       {{"\x1bO", {}}, {unknown}},
       {{"\x1bO2", {}}, {unknown}},
       {{"\x1b\xe2\x82", {}}, {unknown}},
-      {{"\xe1", {}}, {ordinary(0xe1)}},
-      {{"\xe2\x82", {}}, {ordinary(0xe2), ordinary(0x82)}},
-      {{"\xf0\x9f\x98", {}}, {ordinary(0xf0), ordinary(0x9f), ordinary(0x98)}},
+      // A character cut short: each byte is a key nobody can type.
+      {{"\xe1", {}}, {unknown}},
+      {{"\xe2\x82", {}}, {unknown, unknown}},
+      {{"\xf0\x9f\x98", {}}, {unknown, unknown, unknown}},
+      {{"a\xc3", {typed('a')}}, {unknown}},
   };
   const std::int64_t pushed_at = 1000;
   for (const auto& [early, late] : cases) {
@@ -306,8 +409,8 @@ TEST(KeyDecoderTest, PauseInTypingEndsThePendingSequence) {
       {{{0, "\x1b"}, {delay, "\x1b"}, {2 * delay, "x"}}, {esc_key, esc_key, typed('x')}},
       {{{0, "\x1b"}, {delay, "\x1b"}, {2 * delay - 1, "x"}}, {esc_key, unknown}},
       {{{0, "\x1b[1;"}, {delay, "5C"}}, {unknown, typed('5'), typed('C')}},
-      {{{0, "\xc3"}, {delay, "\xa9"}}, {ordinary(0xc3), ordinary(0xa9)}},
-      {{{0, "\xc3"}, {delay - 1, "\xa9"}}, {unknown}},
+      {{{0, "\xc3"}, {delay, "\xa9"}}, {unknown, unknown}},
+      {{{0, "\xc3"}, {delay - 1, "\xa9"}}, {ordinary(0xe9)}},
       // Each piece within the delay of the previous one, though not of the first.
       {{{0, "\x1b"}, {30, "[1"}, {60, "5~"}}, {extended(scan::f5)}},
   });
@@ -317,16 +420,16 @@ TEST(KeyDecoderTest, SplitArrivalDecodesLikeOnePush) {
   const std::vector<Case> pieces = {
       {"a", {typed('a')}},
       {"\x1b[15~", {extended(scan::f5)}},
-      {"\xe2\x82\xac", {unknown}},
+      {"\xe2\x82\xac", {ordinary(0x20ac)}},
       {"\x1bOP", {extended(scan::f1)}},
       {"\x1b[M !\"", {unknown}},
       {"\x1b[<0;10;5M", {unknown}},
       {"\x1b[[B", {extended(scan::f2)}},
       {"\x1b[2$", {unknown}},
-      {"\xc3Z", {ordinary(0xc3), typed('Z')}},
+      {"\xc3Z", {unknown, typed('Z')}},
       {"\x1bx", {unknown}},
       {"\x7f", {ordinary(key::backspace)}},
-      {"\x1b[1;5C", {unknown}},
+      {"\x1b[1;5C", {extended(scan::ctrl_right)}},
       {"\x1b\x1b[A", {esc_key, extended(scan::up)}},
       {"z", {typed('z')}},
       {"\x1b", {esc_key}},
@@ -383,7 +486,8 @@ TEST(KeyDecoderTest, DeadlineFollowsTheLastByte) {
 TEST(KeyDecoderTest, LongBurstDecodesKeyByKeyInOrder) {
   const std::string pattern = "a\x1b[A\xc3\xa9\r\x1b[1;5C9";
   const std::vector<KeyPress> pattern_keys = {
-      typed('a'), extended(scan::up), unknown, ordinary(key::enter), unknown, typed('9')};
+      typed('a'),           extended(scan::up),         ordinary(0xe9),
+      ordinary(key::enter), extended(scan::ctrl_right), typed('9')};
   std::string burst;
   std::vector<KeyPress> expected;
   for (int i = 0; i < 2000; ++i) {
@@ -443,6 +547,257 @@ TEST(KeyDecoderTest, NextCompleteLeavesIncompleteSequencesToTime) {
   decoder.push("\x1b", 1020);
   EXPECT_EQ(decoder.next_complete(), std::nullopt);
   EXPECT_EQ(decoder.next(1045), ordinary(key::escape));
+}
+
+}  // namespace
+}  // namespace fieldentry
+
+// ---- bracketed paste ----
+
+namespace fieldentry {
+namespace {
+
+const std::string paste_start = "\x1b[200~";
+const std::string paste_end = "\x1b[201~";
+constexpr int paste_timeout = 1000;
+
+KeyDecoderOptions with_pastes(bool utf8 = true, std::size_t piece_bytes = 64 * 1024) {
+  return {.utf8 = utf8,
+          .paste_start = paste_start,
+          .paste_end = paste_end,
+          .paste_timeout_ms = paste_timeout,
+          .paste_piece_bytes = piece_bytes};
+}
+
+std::string pasted(std::string_view raw) { return paste_start + std::string(raw) + paste_end; }
+
+// A key, or a piece of pasted text for a paste_event.
+struct Event {
+  KeyPress key;
+  std::string text = {};
+  bool starts_paste = false;
+
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out) {
+  PrintTo(event.key, out);
+  if (event.key == paste_event) {
+    *out << (event.starts_paste ? " first piece " : " piece ") << visible(event.text);
+  }
+}
+
+Event key_event(KeyPress key) { return {key}; }
+Event piece(std::string text, bool first = true) { return {paste_event, std::move(text), first}; }
+
+std::vector<Event> drain_events(KeyDecoder& decoder, std::int64_t now_ms) {
+  std::vector<Event> events;
+  while (const std::optional<KeyPress> key = decoder.next(now_ms)) {
+    Event event{*key};
+    if (*key == paste_event) {
+      PastedText text = decoder.take_paste();
+      event.text = std::move(text.text);
+      event.starts_paste = text.starts_paste;
+      EXPECT_EQ(decoder.take_paste().text, "") << "handed over once";
+    }
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+// A paste between keys: the keys stay keys, and nothing inside the markers
+// is one.
+TEST(KeyDecoderPasteTest, WhatIsPastedIsTextNeverKeys) {
+  const Event a = key_event(typed('a'));
+  const Event z = key_event(typed('z'));
+  struct PasteCase {
+    const char* name;
+    std::string raw;
+    std::string text;
+  };
+  const PasteCase cases[] = {
+      {"plain", "hello", "hello"},
+      {"CR", "one\rtwo", "one two"},
+      {"LF", "one\ntwo", "one two"},
+      {"CR LF", "one\r\ntwo", "one two"},
+      {"two line breaks", "one\n\ntwo\r\n", "one  two "},
+      {"tab", "a\tb", "a b"},
+      {"Esc", "ab\x1b", "ab"},
+      {"Esc and a letter", "a\x1bxb", "ab"},
+      {"CSI sequence", "a\x1b[1;5Cb\x1b[A", "ab"},
+      {"SS3 sequence", "\x1bOPf1", "f1"},
+      {"control characters and DEL", "\x01\x03x\x7f\x08y\x1a", "xy"},
+      {"nested start marker", "ab" + paste_start + "cd", "abcd"},
+      {"marker-like sequence", "ab\x1b[202~cd", "abcd"},
+      {"UTF-8", "\xc3\xa9\xe4\xb8\xad \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",
+       "\xc3\xa9\xe4\xb8\xad \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"},
+      {"bytes that are not UTF-8", "\xff\xc3", "\xff\xc3"},
+      {"empty", "", ""},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+    decoder.push("a" + pasted(c.raw) + "z", 1000);
+    EXPECT_EQ(drain_events(decoder, 1000), (std::vector<Event>{a, piece(c.text), z}));
+    EXPECT_TRUE(decoder.empty());
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+  }
+}
+
+// Where the terminal has no bracketed paste, its markers mean nothing.
+TEST(KeyDecoderPasteTest, WithoutMarkersAPasteIsKeys) {
+  KeyDecoder decoder(common_key_sequences(), delay);
+  decoder.push(pasted("a\r"), 0);
+  EXPECT_EQ(drain(decoder, 0),
+            (std::vector<KeyPress>{unknown, typed('a'), ordinary(key::enter), unknown}));
+}
+
+TEST(KeyDecoderPasteTest, AMissingEndMarkerEndsThePasteAfterAPause) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+  decoder.push(paste_start + "abc\r", 0);
+  decoder.push("def", paste_timeout - 1);  // not yet a pause: still pasted
+  EXPECT_EQ(drain_events(decoder, 2 * paste_timeout - 2), std::vector<Event>{});
+  EXPECT_FALSE(decoder.empty());
+  EXPECT_EQ(decoder.deadline(), 2 * paste_timeout - 1);
+  EXPECT_EQ(drain_events(decoder, 2 * paste_timeout - 1), std::vector<Event>{piece("abc def")});
+  EXPECT_TRUE(decoder.empty());
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
+  decoder.push("x\r", 3 * paste_timeout);
+  EXPECT_EQ(drain(decoder, 3 * paste_timeout),
+            (std::vector<KeyPress>{typed('x'), ordinary(key::enter)}));
+}
+
+// The pause is in the bytes: whether anyone read in between or not, what
+// comes after it is typed.
+TEST(KeyDecoderPasteTest, BytesAfterThePauseAreKeysEvenIfNobodyReadInBetween) {
+  for (const bool read_between : {false, true}) {
+    SCOPED_TRACE(read_between ? "read between" : "read at the end");
+    KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+    std::vector<Event> events;
+    decoder.push("k" + paste_start + "ab\x1b[20", 0);
+    if (read_between) events = drain_events(decoder, 0);
+    decoder.push("1~\r", paste_timeout);
+    for (Event& e : drain_events(decoder, paste_timeout)) events.push_back(std::move(e));
+    EXPECT_EQ(events, (std::vector<Event>{key_event(typed('k')), piece("ab"), key_event(typed('1')),
+                                          key_event(typed('~')), key_event(ordinary(key::enter))}));
+    EXPECT_TRUE(decoder.empty());
+  }
+}
+
+// The markers are recognised wherever the reads split them, even across
+// gaps longer than the escape delay inside the paste.
+TEST(KeyDecoderPasteTest, MarkersSplitAcrossReadsAreRecognised) {
+  const std::string input = "k" + pasted("one\r\ntwo\x1b[A") + "z";
+  const std::vector<Event> expected = {key_event(typed('k')), piece("one two"),
+                                       key_event(typed('z'))};
+  for (std::size_t split = 1; split < input.size(); ++split) {
+    SCOPED_TRACE(split);
+    KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+    decoder.push(input.substr(0, split), 0);
+    std::vector<Event> events = drain_events(decoder, 0);
+    // Inside the paste the escape delay does not count; before it, it does.
+    const std::int64_t later = split > 1 + paste_start.size() ? paste_timeout - 1 : delay - 1;
+    decoder.push(input.substr(split), later);
+    for (Event& e : drain_events(decoder, later)) events.push_back(std::move(e));
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(decoder.empty());
+  }
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+  std::vector<Event> events;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    decoder.push(input.substr(i, 1), static_cast<std::int64_t>(i));
+    for (Event& e : drain_events(decoder, static_cast<std::int64_t>(i))) {
+      events.push_back(std::move(e));
+    }
+  }
+  EXPECT_EQ(events, expected) << "byte by byte";
+}
+
+// As the console reads: 4 KiB at a time, the keys taken between reads.
+struct LongPaste {
+  std::vector<PastedText> pieces;
+  std::size_t most_held = 0;
+  std::vector<KeyPress> keys_after;
+};
+
+constexpr std::size_t read_size = 4096;
+
+LongPaste paste_in_reads(std::string_view bytes, bool utf8) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes(utf8));
+  LongPaste result;
+  std::int64_t now = 0;
+  const auto take = [&] {
+    while (const std::optional<KeyPress> key = decoder.next(now)) {
+      if (*key == paste_event) {
+        result.pieces.push_back(decoder.take_paste());
+      } else {
+        result.keys_after.push_back(*key);
+      }
+    }
+    result.most_held = std::max(result.most_held, decoder.held_bytes());
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += read_size) {
+    decoder.push(bytes.substr(at, read_size), now);
+    take();
+  }
+  now += paste_timeout;
+  take();
+  EXPECT_TRUE(decoder.empty());
+  return result;
+}
+
+// A MiB pasted, with and without its end marker: pieces of 64 KiB at most,
+// each of whole characters, and no more memory than a piece and a read.
+TEST(KeyDecoderPasteTest, AMebibytePasteComesInBoundedPieces) {
+  const std::string line = "abc \xe4\xb8\xad\xe6\x96\x87 \xc3\xa9\r\n";  // 15 bytes, 13 of text
+  std::string raw;
+  while (raw.size() < (1 << 20)) raw += line;
+  const std::string text = paste_as_text(raw);
+  constexpr std::size_t piece_limit = 64 * 1024;
+  for (const bool with_end : {true, false}) {
+    SCOPED_TRACE(with_end ? "with its end marker" : "without an end marker");
+    const LongPaste result =
+        paste_in_reads(paste_start + raw + (with_end ? paste_end + "x" : ""), true);
+    std::string joined;
+    for (std::size_t i = 0; i < result.pieces.size(); ++i) {
+      const PastedText& p = result.pieces[i];
+      EXPECT_EQ(p.starts_paste, i == 0);
+      EXPECT_LE(p.text.size(), piece_limit);
+      EXPECT_GE(p.text.size(), piece_limit - 3) << "all but the last are full";
+      EXPECT_TRUE(is_valid_utf8(p.text)) << "piece " << i;
+      joined += p.text;
+      if (i + 2 == result.pieces.size()) break;
+    }
+    joined += result.pieces.back().text;
+    EXPECT_EQ(result.pieces.size(), text.size() / piece_limit + 1);
+    EXPECT_TRUE(joined == text) << "the text, whole and in order";
+    EXPECT_LE(result.most_held, piece_limit + 3 * read_size);
+    EXPECT_EQ(result.keys_after,
+              with_end ? std::vector<KeyPress>{typed('x')} : std::vector<KeyPress>{});
+  }
+}
+
+// Without UTF-8 the bytes go through as they are, and pieces are cut
+// anywhere.
+TEST(KeyDecoderPasteTest, WithoutUtf8PiecesAreCutAtTheirSize) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes(false, 4));
+  decoder.push(pasted("ab\xe9\xe4\xb8\xad\r\n"), 0);
+  EXPECT_EQ(drain_events(decoder, 0),
+            (std::vector<Event>{piece("ab\xe9\xe4"), piece("\xb8\xad ", false)}));
+}
+
+// On UTF-8 a piece never ends inside a character.
+TEST(KeyDecoderPasteTest, PiecesHoldWholeCharacters) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes(true, 4));
+  decoder.push(pasted("ab\xe4\xb8\xad"
+                      "c\xf0\x9f\x98\x80\xc3\xa9"),
+               0);
+  EXPECT_EQ(drain_events(decoder, 0),
+            (std::vector<Event>{piece("ab"),
+                                piece("\xe4\xb8\xad"
+                                      "c",
+                                      false),
+                                piece("\xf0\x9f\x98\x80", false), piece("\xc3\xa9", false)}));
 }
 
 }  // namespace

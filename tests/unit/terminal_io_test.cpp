@@ -1,7 +1,8 @@
 // The terminal console on a pseudo-terminal inside the test process, opened
 // by its descriptor: what open_terminal refuses, the program's signal
 // dispositions, the wake-ups of a blocking wait, the handlers' bytes on a
-// tall terminal, the escape delay option.
+// tall terminal, the escape delay option, bracketed paste, and a console
+// that starts where the terminal's cursor is.
 #include "console/terminal_io.h"
 
 #include <fieldentry/terminal_console.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/terminfo.h"
 #include "support/pty_pair.h"
 #include "support/visible_bytes.h"
 
@@ -282,9 +284,11 @@ TEST_F(TerminalConsoleOnAPty, TheProgramsHandlerRunsWithTheTerminalGivenBack) {
       EXPECT_EQ(pty.modes().c_lflag & (ICANON | ECHO), 0U) << "taken back once it returned";
       // After a hang-up not a byte goes to what may be no terminal any more.
       if (signal_number != SIGHUP) {
-        EXPECT_TRUE(pty.wait_for_output(
-            "\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[2 q\x1b[4;1H"))
-            << "given back with the cursor below the text: " << visible(pty.output());
+        EXPECT_TRUE(
+            pty.wait_for_output("\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"
+                                "\x1b[2 q\x1b[4;1H\x1b[?2004l"))
+            << "given back with the cursor below the text and bracketed paste off: "
+            << visible(pty.output());
       }
 
       const std::size_t before_repaint = pty.output().size();
@@ -292,6 +296,8 @@ TEST_F(TerminalConsoleOnAPty, TheProgramsHandlerRunsWithTheTerminalGivenBack) {
       EXPECT_TRUE(in_console_modes(pty));
       ASSERT_TRUE(pty.wait_for_output("\x1b[3;1H    abc"));
       EXPECT_NE(pty.output().find("\x1b[H\x1b[2J", before_repaint), std::string::npos);
+      EXPECT_NE(pty.output().find("\x1b[?2004h", before_repaint), std::string::npos)
+          << "bracketed paste on again";
     }
   }
 }
@@ -459,6 +465,233 @@ TEST_F(TerminalConsoleOnAPty, ASignalOnAnotherThreadEndsTheWait) {
     other.join();
     EXPECT_FALSE(input) << "woken by the signal, not by the watchdog's key";
     EXPECT_TRUE(started.io->take_signal_events().resized);
+  }
+}
+
+// ---- bracketed paste ----
+
+// Which terminals get it, from what their entries say.
+TEST(BracketedPasteFor, TheEntryDecidesOrElseTheTerminalsName) {
+  const std::string on = "\x1b[?2004h";
+  const std::string off = "\x1b[?2004l";
+  const std::string start = "\x1b[200~";
+  const std::string end = "\x1b[201~";
+  struct Case {
+    const char* term;
+    std::string be, bd, ps, pe;
+    BracketedPaste expected;
+  };
+  const BracketedPaste xterm_paste{on, off, start, end};
+  const Case cases[] = {
+      {"xterm-256color", on, off, start, end, xterm_paste},
+      {"anything",
+       "\x1b[?9h",
+       "\x1b[?9l",
+       "\x1b[9~",
+       "\x1b[8~",
+       {"\x1b[?9h", "\x1b[?9l", "\x1b[9~", "\x1b[8~"}},
+      {"anything", on, off, "", "", xterm_paste},  // markers by default
+      {"anything", on, "", "", "", {}},            // no way to switch it off
+      // Entries that do not say so, of terminals that have it.
+      {"xterm", "", "", "", "", xterm_paste},
+      {"rxvt-unicode-256color", "", "", "", "", xterm_paste},
+      {"vte-256color", "", "", "", "", xterm_paste},
+      {"st", "", "", "", "", xterm_paste},
+      // And of terminals that do not.
+      {"screen-256color", "", "", "", "", {}},
+      {"linux", "", "", "", "", {}},
+      {"vt100", "", "", "", "", {}},
+      {"stterm-is-not-st", "", "", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const BracketedPaste paste = bracketed_paste_for(c.term, c.be, c.bd, c.ps, c.pe);
+    EXPECT_EQ(visible(paste.on), visible(c.expected.on));
+    EXPECT_EQ(visible(paste.off), visible(c.expected.off));
+    EXPECT_EQ(visible(paste.start), visible(c.expected.start));
+    EXPECT_EQ(visible(paste.end), visible(c.expected.end));
+    EXPECT_EQ(paste.available(), !c.expected.on.empty());
+  }
+}
+
+TEST_F(TerminalConsoleOnAPty, BracketedPasteIsOnWhileOpenAndItsPastesAreText) {
+  PtyPair pty(25, 80);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  EXPECT_TRUE(pty.wait_for_output("\x1b[?2004h"));
+  pty.type("a\x1b[200~x\ry\x1b[201~");
+  std::vector<KeyPress> keys;
+  while (keys.size() < 2) {
+    if (const std::optional<KeyPress> key = console->poll_key()) {
+      keys.push_back(*key);
+    } else {
+      console->wait_for_key();
+    }
+  }
+  EXPECT_EQ(keys, (std::vector<KeyPress>{ordinary('a'), paste_event}));
+  const PastedText text = console->take_paste();
+  EXPECT_EQ(text.text, "x y");
+  EXPECT_TRUE(text.starts_paste);
+  console.reset();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l")) << "off at the close";
+  const std::string output = pty.output();
+  EXPECT_GT(output.rfind("\x1b[?2004l"), output.rfind("\x1b[?2004h")) << visible(output);
+}
+
+// ---- the cursor position ----
+
+TEST(FindCursorReport, AmongTypedBytesInTheFormatTerminfoGives) {
+  struct Case {
+    const char* name;
+    std::string format;
+    std::string bytes;
+    std::optional<CursorReport> report;
+  };
+  const std::string xterm = "\x1b[%i%d;%dR";
+  const Case cases[] = {
+      {"alone", xterm, "\x1b[12;40R", CursorReport{0, 8, 12, 40}},
+      {"after keys", xterm, "ab\x1b[A\x1b[3;1Rc", CursorReport{5, 6, 3, 1}},
+      {"after a cut-off sequence", xterm, "\x1b[1\x1b[7;9R", CursorReport{3, 6, 7, 9}},
+      {"counted from 0 without %i", "\x1b[%d;%dR", "\x1b[0;4R", CursorReport{0, 6, 1, 5}},
+      {"another shape", "\x1b%i%d,%d.",
+       "\x1b"
+       "5,6.",
+       CursorReport{0, 5, 5, 6}},
+      {"an unknown format reads as xterm's", "\x1b[%p1%dR", "\x1b[2;3R", CursorReport{0, 6, 2, 3}},
+      {"no format reads as xterm's", "", "\x1b[2;3R", CursorReport{0, 6, 2, 3}},
+      {"not yet whole", xterm, "\x1b[12;4", std::nullopt},
+      {"no numbers", xterm, "\x1b[;R", std::nullopt},
+      {"a key that looks like one but is not", xterm, "\x1b[1;5C", std::nullopt},
+      {"nothing", xterm, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<CursorReport> report = find_cursor_report(c.format, c.bytes);
+    ASSERT_EQ(report.has_value(), c.report.has_value());
+    if (!report) continue;
+    EXPECT_EQ(report->at, c.report->at);
+    EXPECT_EQ(report->length, c.report->length);
+    EXPECT_EQ(report->row, c.report->row);
+    EXPECT_EQ(report->column, c.report->column);
+  }
+}
+
+// Plays the terminal: once the console has asked where the cursor is, the
+// answer is typed, in pieces, perhaps with keys around it.
+class Answerer {
+ public:
+  Answerer(const PtyPair& pty, std::vector<std::string> pieces)
+      : thread_([&pty, pieces = std::move(pieces)] {
+          sigset_t all;
+          sigfillset(&all);
+          pthread_sigmask(SIG_BLOCK, &all, nullptr);
+          if (!pty.wait_for_output("\x1b[6n")) return;
+          for (const std::string& piece : pieces) {
+            pty.type(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~Answerer() { thread_.join(); }
+  Answerer(const Answerer&) = delete;
+  Answerer& operator=(const Answerer&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(TerminalConsoleOnAPty, FindCursorStartsWhereTheTerminalSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answer;
+    int row;
+    int column;
+    std::vector<KeyPress> keys;
+  };
+  const Case cases[] = {
+      {"the answer alone", {"\x1b[7;3R"}, 7, 3, {}},
+      {"keys typed around it",
+       {"ab\x1b[12;40Rc"},
+       12,
+       40,
+       {ordinary('a'), ordinary('b'), ordinary('c')}},
+      {"a key sequence before it", {"\x1b[A\x1b[5;2R"}, 5, 2, {extended(scan::up)}},
+      {"in two reads", {"\x1b[9;", "2Rz"}, 9, 2, {ordinary('z')}},
+      {"past the screen", {"\x1b[99;200R"}, 25, 80, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, c.answer);
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    EXPECT_EQ(console->cursor_row(), c.row);
+    EXPECT_EQ(console->cursor_column(), c.column);
+    std::vector<KeyPress> keys;
+    while (const std::optional<KeyPress> key = console->poll_key()) keys.push_back(*key);
+    EXPECT_EQ(keys, c.keys);
+    console->write_text("X");
+    console->flush();
+    const std::string where =
+        "\x1b[" + std::to_string(c.row) + ";" + std::to_string(c.column) + "H";
+    ASSERT_TRUE(pty.wait_for_output("X"));
+    // Placed once, then written there with no move of its own.
+    const std::string output = pty.output();
+    const std::size_t placed = output.find(where);
+    ASSERT_NE(placed, std::string::npos) << visible(output);
+    EXPECT_EQ(output.find('H', placed + where.size()), std::string::npos) << visible(output);
+    EXPECT_EQ(output.find("\x1b[2J"), std::string::npos) << "nothing cleared";
+  }
+}
+
+// Without an answer: the reason, the terminal's modes as they were, and
+// nothing written but the question.
+TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerFailsAndChangesNothing) {
+  PtyPair pty(25, 80);
+  const termios before = pty.modes();
+  TerminalOptions options = on_pty(pty);
+  options.find_cursor = true;
+  std::string error;
+  EXPECT_EQ(open_terminal(1, 1, options, error), nullptr);
+  EXPECT_EQ(error, "the terminal did not report its cursor position");
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  ASSERT_TRUE(pty.wait_for_output("\x1b[6n"));
+  EXPECT_EQ(visible(pty.output()), "<ESC>[6n");
+  EXPECT_NE(open_terminal(1, 1, on_pty(pty), error), nullptr) << "free to open again";
+}
+
+// The console's cursor starts on a row with text before it: whatever it
+// writes on that row, the handlers and the close leave the cursor below.
+TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string left_at;
+  };
+  const Case cases[] = {
+      {"text before the cursor", "\x1b[6;9R", "\x1b[7;1H"},
+      {"the cursor at the start of its row", "\x1b[6;1R", "\x1b[6;1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, {c.answer});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    console.reset();
+    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[?2004l")) << visible(pty.output());
   }
 }
 
