@@ -175,6 +175,7 @@ void TerminalConsole::start_at(int row, int column) {
   column = std::clamp(column, 1, columns());
   // Text before the cursor keeps its row; the cursor below it otherwise.
   home_row_ = column > 1 ? row : row - 1;
+  screen_.draw_in_place();
   screen_.move_cursor(row, column);
   prepare_restore();
   take_screen();

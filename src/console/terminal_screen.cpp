@@ -59,6 +59,8 @@ void TerminalScreen::start() {
 }
 
 void TerminalScreen::clear() {
+  in_place_ = false;
+  written_.clear();
   model_.clear();
   output_.clear(model_.foreground(), model_.background(), model_.rows(), model_.columns(),
                 model_.rows(), model_.columns());
@@ -105,8 +107,20 @@ void TerminalScreen::write_text(std::string_view text) {
   // the terminal can shift itself.
   output_.move(row, column);
   output_.write_over(shown, model_.foreground(), model_.background());
-  model_.write_text(shown);
+  const int cells = model_.write_text(shown);
   lowest_written_row_ = std::max(lowest_written_row_, row);
+  if (in_place_) note_written(row, column, column + cells - 1);
+}
+
+void TerminalScreen::note_written(int row, int first_column, int last_column) {
+  if (written_.size() < static_cast<std::size_t>(row)) written_.resize(static_cast<std::size_t>(row));
+  Span& span = written_[static_cast<std::size_t>(row - 1)];
+  if (span.last < span.first) {
+    span = {first_column, last_column};
+    return;
+  }
+  span.first = std::min(span.first, first_column);
+  span.last = std::max(span.last, last_column);
 }
 
 void TerminalScreen::end_line() {
@@ -133,9 +147,17 @@ void TerminalScreen::repaint() {
   output_.keypad(true);
   const int rows = model_.rows();
   const int columns = model_.columns();
-  const Cell& corner = model_.cell(1, 1);
-  output_.clear(corner.foreground, corner.background, 0, 0, rows, columns);
-  for (int row = 1; row <= rows; ++row) repaint_row(row);
+  if (!in_place_) {
+    const Cell& corner = model_.cell(1, 1);
+    output_.clear(corner.foreground, corner.background, 0, 0, rows, columns);
+    for (int row = 1; row <= rows; ++row) repaint_row(row, 1, columns);
+  } else {
+    const int written_rows = std::min(static_cast<int>(written_.size()), rows);
+    for (int row = 1; row <= written_rows; ++row) {
+      const Span& span = written_[static_cast<std::size_t>(row - 1)];
+      if (span.first <= span.last) repaint_row(row, span.first, std::min(span.last, columns));
+    }
+  }
   const CursorState& cursor = model_.cursor();
   if (shape_changed_) output_.set_shape(cursor.first_line, cursor.last_line);
   output_.set_visible(cursor.visible);
@@ -143,13 +165,16 @@ void TerminalScreen::repaint() {
   flush();
 }
 
-// The row in runs of one colour pair, a character at a time: the second
-// half of a wide character is written with its first.
-void TerminalScreen::repaint_row(int row) {
+// The row's cells from first_column to last_column in runs of one colour
+// pair, a character at a time: the second half of a wide character is
+// written with its first.
+void TerminalScreen::repaint_row(int row, int first_column, int last_column) {
   // The very last cell would scroll some terminals.
-  int last = row == model_.rows() ? model_.columns() - 1 : model_.columns();
+  int last = row == model_.rows() ? std::min(last_column, model_.columns() - 1) : last_column;
   std::string run;
-  int column = 1;
+  int column = first_column;
+  // A span that starts inside a wide character starts with it.
+  while (column > 1 && model_.is_continuation(row, column)) --column;
   while (column <= last) {
     const Cell& first = model_.cell(row, column);
     run.clear();

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal_output.h"
 #include "console/terminfo.h"
@@ -64,8 +65,13 @@ class TerminalScreen {
   // The terminal no longer shows what was drawn (a suspension, another
   // program's output): draws all of it again and flushes. The screen's last
   // cell is left blank (writing it scrolls some terminals), and so is a
-  // wide character that covers it.
+  // wide character that covers it. On a screen drawn in place (below) and
+  // not cleared since, only the cells written are drawn again, where they
+  // were, and nothing else on the terminal is touched.
   void repaint();
+  // The console draws amid what the terminal already shows (a prompt on
+  // the shell's line), which is not its to clear.
+  void draw_in_place() { in_place_ = true; }
 
   // The lowest row anything was written on; 0 before the first write.
   int lowest_written_row() const { return lowest_written_row_; }
@@ -85,7 +91,14 @@ class TerminalScreen {
   std::string closing_bytes();
 
  private:
-  void repaint_row(int row);
+  void repaint_row(int row, int first_column, int last_column);
+
+  // The columns written on a row since the last clear; empty when none.
+  struct Span {
+    int first = 0;
+    int last = -1;
+  };
+  void note_written(int row, int first_column, int last_column);
 
   TerminalCapabilities caps_;
   bool utf8_;
@@ -93,6 +106,10 @@ class TerminalScreen {
   TerminalOutput output_;
   ByteSink& sink_;
   int lowest_written_row_ = 0;
+  // Drawn in place and not cleared since: what was written, row by row, is
+  // all that may be drawn again.
+  bool in_place_ = false;
+  std::vector<Span> written_;
   // Once set, the terminal's own shape must be put back at the end, and a
   // repaint sends the model's shape again.
   bool shape_changed_ = false;

@@ -74,6 +74,20 @@ TEST(Ask, TheTextGoesToStandardOutputAndTheLineStaysReadable) {
   EXPECT_EQ(t.bells(), 0);
 }
 
+TEST(Ask, AResizeDrawsThePromptAgainAndLeavesTheScriptsLinesAlone) {
+  AskScript s("--label 'City: ' --width 10");
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 7));
+  t.send("Gen");
+  ASSERT_TRUE(s.waits_at(2, 10));
+  t.resize(10, 50);
+  ASSERT_TRUE(s.waits_at(2, 10));
+  EXPECT_EQ(t.text(1, 1, 6), "before") << "nothing but the prompt is cleared";
+  EXPECT_EQ(t.text(2, 1, 16), "City: Gen       ");
+  t.send("\xC3\xA8ve\r");
+  ASSERT_TRUE(s.reports("got [Gen\xC3\xA8ve] 0"));
+}
+
 TEST(Ask, EscPrintsNothingAndEndsWithStatus1) {
   AskScript s("--initial kept");
   ASSERT_TRUE(s.waits_at(2, 1));
