@@ -74,17 +74,17 @@ void ScreenModel::set_colors(int foreground, int background) {
   background_ = clamp_color(background);
 }
 
-// A wide character whose other half is about to be overwritten is blanked
-// whole, so that no cell is left holding half of one.
+// A wide character a part of which is about to be overwritten is blanked
+// whole, so that no cell is left holding part of one. A character may take
+// more than two cells (an emoji sequence joined with ZWJ).
 void ScreenModel::blank_if_partial(int row, int column) {
   if (column < 1 || column > columns_) return;
-  Cell& cell = at(row, column);
-  if (cell.text.empty()) {
-    if (column > 1) at(row, column - 1).text = " ";
-    cell.text = " ";
-  } else if (column < columns_ && at(row, column + 1).text.empty()) {
-    at(row, column + 1).text = " ";
-  }
+  int first = column;
+  while (first > 1 && at(row, first).text.empty()) --first;
+  int end = column + 1;
+  while (end <= columns_ && at(row, end).text.empty()) ++end;
+  if (end - first == 1) return;
+  for (int c = first; c < end; ++c) at(row, c).text = " ";
 }
 
 void ScreenModel::put_cell(int row, int column, std::string_view text, int width) {
