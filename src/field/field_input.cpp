@@ -150,7 +150,7 @@ class FieldEditor::Field {
   int view_first_ = 0;
   int text_end_ = 0;  // the cell after the text shown
   FieldLayout layout_;
-  std::vector<FieldCell> cells_;
+  FieldCells cells_;
 
   bool insert_mode_ = false;
   bool done_ = false;
@@ -544,6 +544,11 @@ void FieldEditor::Field::show_edit(int first_changed, bool shifted) {
   const int previous_first = view_first_;
   const int previous_end = text_end_;
   view_first_ = first_shown(line_, look(), cursor_, view_first_, layout_);
+  if (first_changed < 0 && view_first_ == previous_first) {
+    // The cursor moved within what shows: the cells are as they were.
+    if (fits_screen_) painter_.place_cursor(cursor_cell(layout_, look(), cursor_));
+    return;
+  }
   fill_cells(line_, look(), layout_, cells_);
   int must_from = -1;
   int must_to = -1;

@@ -83,15 +83,15 @@ MaskKind mask_kind(const std::optional<std::string>& mask, bool utf8) {
   return MaskKind::character;
 }
 
-std::vector<FieldCell> placeholder_cells(std::string_view placeholder, bool utf8, int width) {
+FieldCells placeholder_cells(std::string_view placeholder, bool utf8, int width) {
   check_showable(placeholder, utf8, "the placeholder");
-  std::vector<FieldCell> cells;
+  FieldCells cells;
   for (const Segment& s : segments(placeholder, utf8)) {
     const std::string_view character = placeholder.substr(s.start, s.size);
     const int cells_of_character = cells_of(character, utf8);
-    if (static_cast<int>(cells.size()) + cells_of_character > width) break;
-    cells.push_back({std::string(character), true});
-    for (int k = 1; k < cells_of_character; ++k) cells.push_back({"", true});
+    if (cells.size() + cells_of_character > width) break;
+    cells.add(character, true);
+    for (int k = 1; k < cells_of_character; ++k) cells.add({}, true);
   }
   return cells;
 }

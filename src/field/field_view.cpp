@@ -97,21 +97,35 @@ int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor) {
   return layout.offset_of(std::clamp(cursor, layout.first, layout.last));
 }
 
+std::string_view FieldCells::text_of(int from, int to) const {
+  if (from >= to) return {};
+  const std::size_t start = cells_[static_cast<std::size_t>(from)].start;
+  const Cell& last = cells_[static_cast<std::size_t>(to - 1)];
+  return std::string_view(text_).substr(start, last.start + last.size - start);
+}
+
 void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
-                std::vector<FieldCell>& cells) {
-  cells.assign(static_cast<std::size_t>(look.width), FieldCell{});
+                FieldCells& cells) {
+  cells.clear();
+  int x = 0;
   if (line.size() == 0) {
-    std::copy(look.placeholder.begin(), look.placeholder.end(), cells.begin());
-    return;
+    for (; x < look.placeholder.size(); ++x) cells.add(look.placeholder.text(x), true);
+  } else if (look.mask != MaskKind::hidden) {
+    if (layout.left_marker) {
+      cells.add(std::string_view(&left_marker, 1));
+      ++x;
+    }
+    for (int i = layout.first; i < layout.last; ++i) {
+      cells.add(look.mask == MaskKind::character ? std::string_view(look.mask_text)
+                                                 : line.character(i));
+      const int cells_of_character = shown_cells(line, i, look);
+      for (int k = 1; k < cells_of_character; ++k) cells.add({});
+      x += cells_of_character;
+    }
   }
-  if (layout.left_marker) cells.front().text = std::string(1, left_marker);
-  if (layout.right_marker) cells.back().text = std::string(1, right_marker);
-  for (int i = layout.first; i < layout.last; ++i) {
-    const auto at = static_cast<std::size_t>(layout.offset_of(i));
-    cells[at].text = look.mask == MaskKind::character ? look.mask_text : line.character(i);
-    const auto cells_of_character = static_cast<std::size_t>(shown_cells(line, i, look));
-    for (std::size_t k = 1; k < cells_of_character; ++k) cells[at + k].text.clear();
-  }
+  const int blanks_end = layout.right_marker ? look.width - 1 : look.width;
+  for (; x < blanks_end; ++x) cells.add(" ");
+  if (layout.right_marker) cells.add(std::string_view(&right_marker, 1));
 }
 
 FieldPainter::FieldPainter(Console& console, int row, int column, int width, int foreground,
@@ -122,9 +136,9 @@ FieldPainter::FieldPainter(Console& console, int row, int column, int width, int
       width_(width),
       foreground_(foreground),
       background_(background),
-      shown_(static_cast<std::size_t>(width)) {}
+      shown_() {}
 
-void FieldPainter::draw_all(const std::vector<FieldCell>& cells, int text_end, int cursor_cell,
+void FieldPainter::draw_all(const FieldCells& cells, int text_end, int cursor_cell,
                             bool move_always) {
   console_.move_cursor(row_, column_);
   console_.set_cursor_visible(false);
@@ -136,12 +150,11 @@ void FieldPainter::draw_all(const std::vector<FieldCell>& cells, int text_end, i
   shown_ = cells;
 }
 
-void FieldPainter::update(const std::vector<FieldCell>& cells, int must_from, int must_to,
-                          int cursor_cell) {
+void FieldPainter::update(const FieldCells& cells, int must_from, int must_to, int cursor_cell) {
   int from = width_;
   int to = 0;
   for (int i = 0; i < width_; ++i) {
-    if (cells[static_cast<std::size_t>(i)] == shown_[static_cast<std::size_t>(i)]) continue;
+    if (cells.same(i, shown_)) continue;
     from = std::min(from, i);
     to = i + 1;
   }
@@ -150,15 +163,9 @@ void FieldPainter::update(const std::vector<FieldCell>& cells, int must_from, in
     to = std::max(to, std::min(must_to, width_));
   }
   const int final_column = column_ + cursor_cell;
-  if (from >= to) {
-    if (console_.cursor_column() != final_column) console_.move_to_column(final_column);
-    return;
-  }
+  if (from >= to) return place_cursor(cursor_cell);
   // Whole wide characters, those shown and those to show.
-  const auto continues = [&](int i) {
-    const auto at = static_cast<std::size_t>(i);
-    return cells[at].text.empty() || shown_[at].text.empty();
-  };
+  const auto continues = [&](int i) { return cells.text(i).empty() || shown_.text(i).empty(); };
   while (from > 0 && continues(from)) --from;
   while (to < width_ && continues(to)) ++to;
   const int start = column_ + from;
@@ -170,18 +177,22 @@ void FieldPainter::update(const std::vector<FieldCell>& cells, int must_from, in
   write_cells(cells, from, to);
   if (move_after) console_.move_to_column(final_column);
   if (hide) console_.set_cursor_visible(true);
-  std::copy(cells.begin(), cells.end(), shown_.begin());
+  shown_ = cells;
 }
 
-void FieldPainter::write_cells(const std::vector<FieldCell>& cells, int from, int to) {
+void FieldPainter::place_cursor(int cursor_cell) {
+  if (console_.cursor_column() != column_ + cursor_cell) {
+    console_.move_to_column(column_ + cursor_cell);
+  }
+}
+
+void FieldPainter::write_cells(const FieldCells& cells, int from, int to) {
   for (int i = from; i < to;) {
-    const bool dim = cells[static_cast<std::size_t>(i)].dim;
-    run_.clear();
-    for (; i < to && cells[static_cast<std::size_t>(i)].dim == dim; ++i) {
-      run_ += cells[static_cast<std::size_t>(i)].text;
-    }
+    const bool dim = cells.dim(i);
+    const int run_start = i;
+    while (i < to && cells.dim(i) == dim) ++i;
     if (dim) console_.set_colors(color::dark_gray, background_);
-    console_.write_text(run_);
+    console_.write_text(cells.text_of(run_start, i));
     if (dim) console_.set_colors(foreground_, background_);
   }
 }

@@ -9,7 +9,9 @@
 
 #include <fieldentry/console.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field/grapheme_line.h"
@@ -21,13 +23,40 @@ enum class MaskKind { none, character, hidden };
 inline constexpr char left_marker = '<';
 inline constexpr char right_marker = '>';
 
-// One cell of a field as drawn: a character (empty in the second cell of a
-// wide one), dimmed for the placeholder.
-struct FieldCell {
-  std::string text = " ";
-  bool dim = false;
+// The cells of a field as drawn, in order, in one string: each holds a
+// character (nothing in the second cell of a wide one), dimmed for the
+// placeholder.
+class FieldCells {
+ public:
+  void clear() {
+    text_.clear();
+    cells_.clear();
+  }
+  void add(std::string_view text, bool dim = false) {
+    cells_.push_back(
+        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()), dim});
+    text_.append(text);
+  }
+  int size() const { return static_cast<int>(cells_.size()); }
+  std::string_view text(int i) const {
+    const Cell& cell = cells_[static_cast<std::size_t>(i)];
+    return {text_.data() + cell.start, cell.size};
+  }
+  bool dim(int i) const { return cells_[static_cast<std::size_t>(i)].dim; }
+  bool same(int i, const FieldCells& other) const {
+    return dim(i) == other.dim(i) && text(i) == other.text(i);
+  }
+  // The characters of cells [from, to), as one text.
+  std::string_view text_of(int from, int to) const;
 
-  friend bool operator==(const FieldCell&, const FieldCell&) = default;
+ private:
+  struct Cell {
+    std::uint32_t start;
+    std::uint32_t size;
+    bool dim;
+  };
+  std::string text_;
+  std::vector<Cell> cells_;
 };
 
 struct FieldLook {
@@ -41,7 +70,7 @@ struct FieldLook {
   MaskKind mask = MaskKind::none;
   std::string mask_text;
   // The placeholder's cells from the first, as many as fit.
-  std::vector<FieldCell> placeholder;
+  FieldCells placeholder;
 
   // The widest character a scrolling field can show whatever is hidden.
   int widest_shown() const { return markers ? width - 2 : width; }
@@ -74,7 +103,7 @@ int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int
 // The cell the cursor stands on, from the field's first.
 int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor);
 void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
-                std::vector<FieldCell>& cells);
+                FieldCells& cells);
 
 // Writes a field's cells through the console and keeps what it wrote.
 class FieldPainter {
@@ -84,17 +113,18 @@ class FieldPainter {
   // Every cell, as the field is first drawn or drawn again after a resize:
   // the cells up to text_end in one write, then the rest, with the cursor
   // hidden, and the cursor to its cell (always, when move_always).
-  void draw_all(const std::vector<FieldCell>& cells, int text_end, int cursor_cell,
-                bool move_always);
+  void draw_all(const FieldCells& cells, int text_end, int cursor_cell, bool move_always);
   // Writes the cells that differ from those shown, and at least the cells
   // from must_from to must_to (an edit's, written even where they look the
   // same), then puts the cursor on its cell. The cursor is hidden for the
   // write unless it stands where the write starts and ends where the cursor
   // belongs.
-  void update(const std::vector<FieldCell>& cells, int must_from, int must_to, int cursor_cell);
+  void update(const FieldCells& cells, int must_from, int must_to, int cursor_cell);
+  // The cursor to its cell, the cells as they are.
+  void place_cursor(int cursor_cell);
 
  private:
-  void write_cells(const std::vector<FieldCell>& cells, int from, int to);
+  void write_cells(const FieldCells& cells, int from, int to);
 
   Console& console_;
   int row_;
@@ -102,8 +132,7 @@ class FieldPainter {
   int width_;
   int foreground_;
   int background_;
-  std::vector<FieldCell> shown_;
-  std::string run_;
+  FieldCells shown_;
 };
 
 }  // namespace fieldentry
