@@ -142,7 +142,8 @@ struct FieldOptions {
   // always leaves, unchecked.
   TextCheck check = {};
   std::vector<int> checked_keys = {key::enter};
-  // 0 or a row of the screen; a column of the screen.
+  // 0 or a row of the screen; a column of the screen, not one of the
+  // field's. On the field's row, left of it, the message is cut before it.
   int message_row = 0;
   int message_column = 1;
   // The message's colours (and its blanks' when it goes): -1 for the field's.
@@ -185,7 +186,7 @@ class FieldEditor {
               const std::string& text);
   // The field of field_input(console, field); throws FieldOffScreen or
   // FieldTextInvalid before anything is drawn.
-  FieldEditor(Console& console, const FieldOptions& field);
+  explicit FieldEditor(Console& console, const FieldOptions& field);
   FieldEditor(FieldEditor&&) noexcept;
   FieldEditor& operator=(FieldEditor&&) = delete;
   ~FieldEditor();

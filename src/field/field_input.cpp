@@ -46,6 +46,16 @@ char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
 
 bool is_c1_control(char32_t code_point) { return code_point >= 0x80 && code_point < 0xA0; }
 
+// The bytes of the last code point of UTF-8 text.
+std::string_view last_code_point(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && text.size() - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
+  }
+  return text.substr(start);
+}
+
 }  // namespace
 
 void check_field_fits(const Console& console, int row, int column, int width) {
@@ -365,7 +375,7 @@ FieldEditor::Field::Offer FieldEditor::Field::offer(char32_t code_point, std::st
     return Offer::refused;
   }
   if (replaces) line_.drop_after();
-  const int cells = line_.push(bytes);
+  const int cells = line_.push(bytes, joins);
   Offer result = Offer::taken;
   if (cells == 0) {
     result = Offer::dropped;
@@ -469,10 +479,14 @@ bool FieldEditor::Field::feed_paste(std::string_view text) {
   }
   std::size_t at = continue_carry(text, taken);
   while (at < text.size()) {
-    if (full_for_new_characters()) {
-      // Each character of the piece from here on would be a new one.
+    std::size_t first_length = 1;
+    decode_utf8(text, at, first_length);
+    if (full_for_new_characters() && !line_.joins_before(text.substr(at, first_length))) {
+      // Each character of the piece from here on would be a new one, and
+      // what the next piece goes on with of its last one goes with it.
       paste_refused_ = true;
-      carry_.clear();
+      carry_.assign(last_code_point(text));
+      carry_dropped_ = true;
       break;
     }
     const std::size_t size = grapheme_size(text, at);
@@ -579,15 +593,25 @@ bool FieldEditor::Field::message_fits() const {
          setup_.message_column <= console_.columns();
 }
 
+// The message as the console can show it: '?' for each character it cannot,
+// and on the field's row, left of the field, no further than the field.
 std::string FieldEditor::Field::showable_message(std::string_view message) const {
+  const bool before_field = setup_.message_row == setup_.row;
+  const int room = before_field ? setup_.column - setup_.message_column : console_.columns();
   std::string shown;
+  int cells = 0;
   for (std::size_t at = 0; at < message.size();) {
     const std::size_t size = setup_.utf8 ? grapheme_size(message, at) : 1;
-    const std::string_view character = message.substr(at, size);
-    const bool showable =
-        setup_.utf8 ? grapheme_width(character) > 0
-                    : character[0] >= 32 && static_cast<unsigned char>(character[0]) < 127;
-    shown += showable ? character : "?";
+    std::string_view character = message.substr(at, size);
+    int width = setup_.utf8 ? grapheme_width(character) : 1;
+    if (setup_.utf8 ? width == 0
+                    : character[0] < 32 || static_cast<unsigned char>(character[0]) >= 127) {
+      character = "?";
+      width = 1;
+    }
+    if (cells + width > room) break;
+    shown += character;
+    cells += width;
     at += size;
   }
   return shown;
@@ -615,9 +639,9 @@ void FieldEditor::Field::show_message(const std::string& message) {
 
 void FieldEditor::Field::clear_message() {
   if (message_cells_ == 0) return;
-  const auto cells = static_cast<std::size_t>(message_cells_);
+  const std::string blanks(static_cast<std::size_t>(message_cells_), ' ');
   message_cells_ = 0;
-  if (message_fits()) write_message(std::string(cells, ' '));
+  if (message_fits()) write_message(blanks);
   message_cells_ = 0;
 }
 

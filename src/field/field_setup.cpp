@@ -115,6 +115,12 @@ void check_message_place(const Console& console, const FieldOptions& options) {
     throw FieldTextInvalid("message_column " + std::to_string(options.message_column) +
                            " is off the " + screen);
   }
+  if (options.message_row == options.row && options.message_column >= options.column &&
+      options.message_column < options.column + options.width) {
+    throw FieldTextInvalid("the message at row " + std::to_string(options.message_row) +
+                           ", column " + std::to_string(options.message_column) +
+                           " would stand in the field");
+  }
   check_color(options.message_foreground, "message_foreground");
   check_color(options.message_background, "message_background");
 }

@@ -49,11 +49,12 @@ std::size_t GraphemeLine::tail_end(std::size_t k) const { return tail_start(k + 
 void GraphemeLine::open(int at) {
   const std::size_t start = start_of(at);
   tail_bytes_.assign(bytes_, start);
-  tail_.clear();
+  tail_.assign(chars_.begin() + at, chars_.end());
   tail_cells_ = 0;
-  for (auto c = chars_.begin() + at; c != chars_.end(); ++c) {
-    tail_.push_back({to_u32(c->start - start), c->cells});
-    tail_cells_ += static_cast<int>(c->cells);
+  const auto shift = to_u32(start);
+  for (Char& c : tail_) {
+    c.start -= shift;
+    tail_cells_ += static_cast<int>(c.cells);
   }
   tail_front_ = 0;
   bytes_.resize(start);
@@ -87,8 +88,8 @@ void GraphemeLine::drop_after() {
   ++tail_front_;
 }
 
-int GraphemeLine::push(std::string_view code_point) {
-  if (joins_before(code_point)) {
+int GraphemeLine::push(std::string_view code_point, bool joins) {
+  if (joins) {
     Char& last = chars_.back();
     bytes_.append(code_point);
     const int cells = cells_of(std::string_view(bytes_).substr(last.start));
@@ -188,10 +189,12 @@ int GraphemeLine::close() {
     tail_front_ += taken;
   }
   const std::size_t from = tail_start(tail_front_);
-  const std::size_t offset = bytes_.size();
-  for (std::size_t k = tail_front_; k < tail_.size(); ++k) {
-    chars_.push_back({to_u32(offset + tail_[k].start - from), tail_[k].cells});
-  }
+  const std::size_t joined = chars_.size();
+  chars_.insert(chars_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(tail_front_),
+                tail_.end());
+  // Unsigned arithmetic wraps to the same starts whichever way the text moved.
+  const std::uint32_t shift = to_u32(bytes_.size()) - to_u32(from);
+  for (std::size_t k = joined; k < chars_.size(); ++k) chars_[k].start += shift;
   bytes_.append(tail_bytes_, from);
   total_cells_ = cells;
   return place;

@@ -44,9 +44,10 @@ class GraphemeLine {
   bool joins_before(std::string_view code_point) const;
   // Removes the first character after the place.
   void drop_after();
-  // Adds a code point before the place, to the character there when it joins
-  // it; returns the cells of the character that holds it (0: not showable).
-  int push(std::string_view code_point);
+  // Adds a code point before the place, to the character there when it
+  // joins it (as joins_before said); returns the cells of the character that
+  // holds it (0: not showable).
+  int push(std::string_view code_point, bool joins);
 
   // How the seam between the characters before and after the place would
   // be segmented: `merged` characters fewer, the widest of those it makes.

@@ -122,6 +122,15 @@ TEST(FieldCheck, TheMessageIsShownAsText) {
   EXPECT_EQ(field.console.screen().row_text(5).substr(69), std::string(11, ' '));
 }
 
+// On the field's own row, left of the field, the message stops before it.
+TEST(FieldCheck, AMessageBeforeTheFieldStopsAtIt) {
+  OptionsField field({.width = 10, .text = "x", .check = no_x, .message_row = test::field_row});
+  field.press(enter);
+  EXPECT_EQ(field.console.screen().row_text(test::field_row).substr(0, 4), "no x");
+  EXPECT_EQ(field.cells(), "x         ");
+  EXPECT_EQ(field.cursor_cell(), 0);
+}
+
 struct FilterCall {
   char32_t c;
   std::string text;
