@@ -46,24 +46,45 @@ std::vector<Segment> segments(std::string_view text, bool utf8) {
 
 int cells_of(std::string_view character, bool utf8) { return utf8 ? grapheme_width(character) : 1; }
 
-// Why `what` cannot be shown as one line of the console, or nothing.
-std::optional<std::string> unshowable(std::string_view text, bool utf8, const std::string& what) {
+enum class Unshowable { none, not_ascii, not_utf8, not_alone };
+
+struct Finding {
+  Unshowable kind = Unshowable::none;
+  std::size_t at = 0;
+  unsigned char byte = 0;
+};
+
+// The first character of `text` that cannot be shown as one line of the
+// console.
+Finding first_unshowable(std::string_view text, bool utf8) {
   for (const Segment& s : segments(text, utf8)) {
     const auto first = static_cast<unsigned char>(text[s.start]);
-    const std::string at = " at byte " + std::to_string(s.start + 1);
-    if (!utf8 && !is_ascii_printable(first)) {
-      return what + " has " + hex_byte(first) + at +
-             ", but the console's text is not UTF-8: only ASCII 32-126 shows";
-    }
-    if (utf8 && s.size == 1 && first >= 0x80) {
-      return what + " is not valid UTF-8: " + hex_byte(first) + at;
-    }
+    if (!utf8 && !is_ascii_printable(first)) return {Unshowable::not_ascii, s.start, first};
+    if (utf8 && s.size == 1 && first >= 0x80) return {Unshowable::not_utf8, s.start, first};
     if (cells_of(text.substr(s.start, s.size), utf8) == 0) {
-      return what + " has a character that cannot be shown" + at +
-             " (a control character, or a mark with nothing before it)";
+      return {Unshowable::not_alone, s.start, first};
     }
   }
-  return std::nullopt;
+  return {};
+}
+
+// Why `what` cannot be shown as one line of the console, or nothing.
+std::optional<std::string> unshowable(std::string_view text, bool utf8, const std::string& what) {
+  const Finding finding = first_unshowable(text, utf8);
+  const std::string at = " at byte " + std::to_string(finding.at + 1);
+  switch (finding.kind) {
+    case Unshowable::none:
+      return std::nullopt;
+    case Unshowable::not_ascii:
+      return what + " has " + hex_byte(finding.byte) + at +
+             ", but the console's text is not UTF-8: only ASCII 32-126 shows";
+    case Unshowable::not_utf8:
+      return what + " is not valid UTF-8: " + hex_byte(finding.byte) + at;
+    case Unshowable::not_alone:
+      break;
+  }
+  return what + " has a character that cannot be shown" + at +
+         " (a control character, or a mark with nothing before it)";
 }
 
 void check_showable(std::string_view text, bool utf8, const std::string& what) {
