@@ -111,7 +111,8 @@ struct FieldOptions {
   int width = 10;
   // any_text, whole_number, or n > 0: at most n characters after the point,
   // key by key, as numeric_filter(numeric) takes them. Whether the text is a
-  // whole number on leaving is complete_number's check: give it as `check`.
+  // complete number on leaving is complete_number's check: give it as
+  // `check`.
   int numeric = any_text;
   // Tab, F1-F10, Up, Down, Page Up and Page Down end the field too.
   bool report_keys = false;
