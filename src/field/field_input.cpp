@@ -121,8 +121,8 @@ class FieldEditor::Field {
   int word_start_after() const;
   void toggle_insert();
 
-  template <typename Change>
-  void edit(int at, Change change);
+  template <typename Edit>
+  void edit(int at, Edit change);
   void type(int char_code);
   void delete_under_cursor();
   void erase_left();
@@ -140,7 +140,19 @@ class FieldEditor::Field {
 
   int shown_total() const;
   void draw_all(bool move_always);
-  void show_edit(int first_changed, bool shifted);
+  // What an edit changed: from the first character it changed or moved
+  // (-1: none, the cursor moved), whether what follows moved (shifted), and
+  // how many characters there were before it.
+  struct Change {
+    int first = -1;
+    bool shifted = false;
+    int size_before = 0;
+  };
+  void show_edit(const Change& change);
+  bool shows_in_place() const;
+  int cursor_cell_now() const;
+  void redraw_in_place(const Change& change);
+  std::string run_;
   void redraw_after_resize();
 
   bool message_fits() const;
@@ -268,7 +280,7 @@ void FieldEditor::Field::terminate(int code) {
 void FieldEditor::Field::move_to(int target) {
   if (target == cursor_) return refuse();
   cursor_ = target;
-  show_edit(-1, false);
+  show_edit({});
 }
 
 // Under a mask, words would show where the spaces are: the moves go to the
@@ -311,14 +323,18 @@ int FieldEditor::Field::shown_total() const {
 
 // Opens the text at `at`, lets `change` edit it there and shows the result
 // when it did.
-template <typename Change>
-void FieldEditor::Field::edit(int at, Change change) {
+template <typename Edit>
+void FieldEditor::Field::edit(int at, Edit change) {
   const int size = line_.size();
   const int shown = shown_total();
   line_.open(at);
   const bool changed = change();
   cursor_ = line_.close();
-  if (changed) show_edit(line_.first_changed(), line_.size() != size || shown_total() != shown);
+  if (!changed) return;
+  // One character for one as wide leaves the rest where it was.
+  const bool shifted = line_.size() != size || shown_total() != shown ||
+                       line_.changed_end() - line_.first_changed() != 1;
+  show_edit({line_.first_changed(), shifted, size});
 }
 
 void FieldEditor::Field::type(int char_code) {
@@ -546,38 +562,93 @@ bool FieldEditor::Field::offer_code_points(std::string_view code_points, bool& t
 void FieldEditor::Field::draw_all(bool move_always) {
   view_first_ = first_shown(line_, look(), cursor_, view_first_, layout_);
   fill_cells(line_, look(), layout_, cells_);
-  painter_.draw_all(cells_, layout_.text_end(), cursor_cell(layout_, look(), cursor_), move_always);
+  painter_.draw_all(cells_, layout_.text_end(), cursor_cell_now(), move_always);
   text_end_ = layout_.text_end();
 }
 
-// The cells that changed, and all from the first character an edit changed
-// or moved (first_changed; -1 for none) when the view stayed: to the end
-// of the text, old or new, when the edit moved what follows (shifted), or
-// that character's cells.
-void FieldEditor::Field::show_edit(int first_changed, bool shifted) {
+// A field that does not scroll and shows its text as it is has its text in
+// its cells from the first on, blanks after it: it is drawn straight from
+// the text, as the classic call's field always was.
+bool FieldEditor::Field::shows_in_place() const {
+  return !look().scrolls && look().mask == MaskKind::none;
+}
+
+int FieldEditor::Field::cursor_cell_now() const {
+  if (!shows_in_place()) return cursor_cell(layout_, look(), cursor_);
+  return line_.cells_before(cursor_);
+}
+
+void FieldEditor::Field::show_edit(const Change& change) {
+  if (shows_in_place()) return redraw_in_place(change);
   const int previous_first = view_first_;
   const int previous_end = text_end_;
   view_first_ = first_shown(line_, look(), cursor_, view_first_, layout_);
-  if (first_changed < 0 && view_first_ == previous_first) {
+  if (change.first < 0 && view_first_ == previous_first) {
     // The cursor moved within what shows: the cells are as they were.
-    if (fits_screen_) painter_.place_cursor(cursor_cell(layout_, look(), cursor_));
+    if (fits_screen_) painter_.place_cursor(cursor_cell_now());
     return;
   }
   fill_cells(line_, look(), layout_, cells_);
+  // The cells that differ, and when the view stayed, all from the first
+  // character the edit changed: to the end of the text, old or new, when
+  // what follows moved, or that character's cells.
   int must_from = -1;
   int must_to = -1;
-  if (first_changed >= layout_.first && first_changed <= layout_.last &&
+  if (change.first >= layout_.first && change.first <= layout_.last &&
       view_first_ == previous_first && look().mask != MaskKind::hidden) {
-    must_from = layout_.offset_of(first_changed);
-    if (shifted) {
+    must_from = layout_.offset_of(change.first);
+    if (change.shifted) {
       must_to = std::max(previous_end, layout_.text_end());
-    } else if (first_changed < layout_.last) {
-      must_to = must_from + shown_cells(line_, first_changed, look());
+    } else if (change.first < layout_.last) {
+      must_to = must_from + shown_cells(line_, change.first, look());
     }
   }
-  if (fits_screen_)
-    painter_.update(cells_, must_from, must_to, cursor_cell(layout_, look(), cursor_));
+  if (fits_screen_) painter_.update(cells_, must_from, must_to, cursor_cell_now());
   text_end_ = layout_.text_end();
+}
+
+// From the first character the edit changed: to the end of the text, old
+// or new, when what follows moved, or that character's cells; all the
+// placeholder's when it comes or goes.
+void FieldEditor::Field::redraw_in_place(const Change& change) {
+  const int cursor = cursor_cell_now();
+  if (change.first < 0) {
+    if (fits_screen_) painter_.place_cursor(cursor);
+    return;
+  }
+  const int size = line_.size();
+  const int text_end = line_.total_cells();
+  const int placeholder = look().placeholder.size();
+  int first = change.first;
+  int from = line_.cells_before(first);
+  int to = change.shifted ? std::max(text_end_, text_end)
+                          : from + (first < size ? line_.cells(first) : 0);
+  const bool placeholder_changes = placeholder > 0 && (change.size_before == 0) != (size == 0);
+  if (placeholder_changes) {
+    first = 0;
+    from = 0;
+    to = std::max(to, placeholder);
+  }
+  text_end_ = text_end;
+  if (!fits_screen_ || from >= to) {
+    if (fits_screen_) painter_.place_cursor(cursor);
+    return;
+  }
+  painter_.rewrite(from, to, cursor, [&] {
+    int blanks_from = from;
+    if (size == 0 && placeholder > 0) {
+      blanks_from = std::min(placeholder, to);
+      painter_.write_cells(look().placeholder, 0, blanks_from);
+    } else {
+      int last = first;
+      for (int cell = from; last < size && cell < to; ++last) cell += line_.cells(last);
+      run_.assign(line_.characters(first, last));
+      blanks_from = std::max(from, std::min(to, text_end));
+    }
+    if (size == 0 && placeholder > 0) run_.clear();
+    run_.append(static_cast<std::size_t>(to - blanks_from), ' ');
+    console_.write_text(run_);
+  });
 }
 
 void FieldEditor::Field::redraw_after_resize() {
@@ -626,7 +697,7 @@ void FieldEditor::Field::write_message(std::string_view text) {
   console_.write_text(text);
   message_cells_ = console_.cursor_column() - before;
   console_.set_colors(foreground_, background_);
-  console_.move_cursor(setup_.row, setup_.column + cursor_cell(layout_, look(), cursor_));
+  console_.move_cursor(setup_.row, setup_.column + cursor_cell_now());
   console_.set_cursor_visible(true);
 }
 

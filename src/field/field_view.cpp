@@ -162,21 +162,12 @@ void FieldPainter::update(const FieldCells& cells, int must_from, int must_to, i
     from = std::min(from, must_from);
     to = std::max(to, std::min(must_to, width_));
   }
-  const int final_column = column_ + cursor_cell;
   if (from >= to) return place_cursor(cursor_cell);
   // Whole wide characters, those shown and those to show.
   const auto continues = [&](int i) { return cells.text(i).empty() || shown_.text(i).empty(); };
   while (from > 0 && continues(from)) --from;
   while (to < width_ && continues(to)) ++to;
-  const int start = column_ + from;
-  const bool move_first = console_.cursor_column() != start;
-  const bool move_after = column_ + to != final_column;
-  const bool hide = move_first || move_after;
-  if (move_first) console_.move_to_column(start);
-  if (hide) console_.set_cursor_visible(false);
-  write_cells(cells, from, to);
-  if (move_after) console_.move_to_column(final_column);
-  if (hide) console_.set_cursor_visible(true);
+  rewrite(from, to, cursor_cell, [&] { write_cells(cells, from, to); });
   shown_ = cells;
 }
 

@@ -122,10 +122,15 @@ class FieldPainter {
   void update(const FieldCells& cells, int must_from, int must_to, int cursor_cell);
   // The cursor to its cell, the cells as they are.
   void place_cursor(int cursor_cell);
-
- private:
+  // Lets `write` write cells [from, to) at the cursor, then puts the cursor
+  // on its cell: hidden for the write unless it stands where the write
+  // starts and ends where the cursor belongs.
+  template <typename Write>
+  void rewrite(int from, int to, int cursor_cell, Write write);
+  // Cells [from, to), the dimmed ones in dark grey.
   void write_cells(const FieldCells& cells, int from, int to);
 
+ private:
   Console& console_;
   int row_;
   int column_;
@@ -134,5 +139,19 @@ class FieldPainter {
   int background_;
   FieldCells shown_;
 };
+
+template <typename Write>
+void FieldPainter::rewrite(int from, int to, int cursor_cell, Write write) {
+  const int start = column_ + from;
+  const int final_column = column_ + cursor_cell;
+  const bool move_first = console_.cursor_column() != start;
+  const bool move_after = column_ + to != final_column;
+  const bool hide = move_first || move_after;
+  if (move_first) console_.move_to_column(start);
+  if (hide) console_.set_cursor_visible(false);
+  write();
+  if (move_after) console_.move_to_column(final_column);
+  if (hide) console_.set_cursor_visible(true);
+}
 
 }  // namespace fieldentry

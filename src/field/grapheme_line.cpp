@@ -40,6 +40,20 @@ std::string_view GraphemeLine::character(int i) const {
   return std::string_view(bytes_).substr(start, start_of(i + 1) - start);
 }
 
+int GraphemeLine::cells_before(int i) const {
+  if (characters_ == Characters::bytes) return i;
+  int cells = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(i); ++k) {
+    cells += static_cast<int>(chars_[k].cells);
+  }
+  return cells;
+}
+
+std::string_view GraphemeLine::characters(int from, int to) const {
+  const std::size_t start = start_of(from);
+  return std::string_view(bytes_).substr(start, start_of(to) - start);
+}
+
 std::size_t GraphemeLine::tail_start(std::size_t k) const {
   return k < tail_.size() ? tail_[k].start : tail_bytes_.size();
 }
@@ -188,6 +202,7 @@ int GraphemeLine::close() {
     }
     tail_front_ += taken;
   }
+  changed_end_ = before();
   const std::size_t from = tail_start(tail_front_);
   const std::size_t joined = chars_.size();
   chars_.insert(chars_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(tail_front_),

@@ -28,8 +28,12 @@ class GraphemeLine {
   const std::string& text() const { return bytes_; }
   int size() const { return static_cast<int>(chars_.size()); }
   std::string_view character(int i) const;
+  // The bytes of characters [from, to).
+  std::string_view characters(int from, int to) const;
   int cells(int i) const { return static_cast<int>(chars_[static_cast<std::size_t>(i)].cells); }
   int total_cells() const { return total_cells_; }
+  // Cells of the characters before character i.
+  int cells_before(int i) const;
 
   // The edit at `at` (0 to size()): characters before it and after it.
   void open(int at);
@@ -71,8 +75,11 @@ class GraphemeLine {
   // What text_after() was at the mark.
   std::string_view text_after(const Mark& mark) const;
 
-  // The first character the edit changed or moved, so far.
+  // The first character the edit changed or moved, so far; after close(),
+  // also the one after the last it changed (the characters after that are
+  // those that were there, moved).
   int first_changed() const { return first_changed_; }
+  int changed_end() const { return changed_end_; }
   // Puts the text together again; returns the place: the characters before
   // it, which is one more than before() was when the seam joined them.
   int close();
@@ -110,6 +117,7 @@ class GraphemeLine {
   int head_cells_ = 0;
   int tail_cells_ = 0;
   int first_changed_ = 0;
+  int changed_end_ = 0;
 
   mutable std::string seam_text_;
   mutable std::vector<Piece> seam_pieces_;
