@@ -152,7 +152,6 @@ class FieldEditor::Field {
   bool shows_in_place() const;
   int cursor_cell_now() const;
   void redraw_in_place(const Change& change);
-  std::string run_;
   void redraw_after_resize();
 
   bool message_fits() const;
@@ -173,6 +172,7 @@ class FieldEditor::Field {
   int text_end_ = 0;  // the cell after the text shown
   FieldLayout layout_;
   FieldCells cells_;
+  std::string run_;  // a write in one piece
 
   bool insert_mode_ = false;
   bool done_ = false;

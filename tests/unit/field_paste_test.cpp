@@ -32,13 +32,22 @@ struct PasteCase {
   std::size_t piece_bytes;
   std::string text;
   std::string cells;
+  int cursor_cell;
   int beeps;
 };
 
 TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
   const std::vector<PasteCase> cases = {
-      {"line breaks are spaces", {.width = 10}, {}, "abc\r\ndef", 64, "abc def", "abc def   ", 0},
-      {"CR, LF and tab", {.width = 10}, {}, "a\rb\nc\td", 64, "a b c d", "a b c d   ", 0},
+      {"line breaks are spaces",
+       {.width = 10},
+       {},
+       "abc\r\ndef",
+       64,
+       "abc def",
+       "abc def   ",
+       7,
+       0},
+      {"CR, LF and tab", {.width = 10}, {}, "a\rb\nc\td", 64, "a b c d", "a b c d   ", 7, 0},
       {"Esc and key sequences are dropped",
        {.width = 10},
        {},
@@ -46,6 +55,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "abcd",
        "abcd      ",
+       4,
        0},
       {"control characters are dropped",
        {.width = 10},
@@ -54,6 +64,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "xy",
        "xy        ",
+       2,
        0},
       {"bytes that are not UTF-8 are dropped",
        {.width = 10},
@@ -63,8 +74,9 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "ab",
        "ab        ",
+       2,
        0},
-      {"what does not fit: one beep", {.width = 5}, {}, "abcdefgh", 64, "abcde", "abcde", 1},
+      {"what does not fit: one beep", {.width = 5}, {}, "abcdefgh", 64, "abcde", "abcde", 5, 1},
       {"one beep however many pieces",
        {.width = 5},
        {},
@@ -72,6 +84,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        2,
        "abcde",
        "abcde",
+       5,
        1},
       {"inserted at the cursor",
        {.width = 10, .text = "ad"},
@@ -80,6 +93,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "abcd",
        "abcd      ",
+       3,
        0},
       {"overwriting at the cursor",
        {.width = 10, .text = "abcdef"},
@@ -88,6 +102,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "aXYdef",
        "aXYdef    ",
+       3,
        0},
       {"overwriting past the end appends",
        {.width = 10, .text = "ab"},
@@ -96,8 +111,17 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "aXYZ",
        "aXYZ      ",
+       4,
        0},
-      {"full in insert mode", {.width = 4, .text = "abcd"}, {insert}, "xy", 64, "abcd", "abcd", 1},
+      {"full in insert mode",
+       {.width = 4, .text = "abcd"},
+       {insert},
+       "xy",
+       64,
+       "abcd",
+       "abcd",
+       0,
+       1},
       {"characters as one each",
        {.width = 10},
        {},
@@ -105,6 +129,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        e_acute + flag_de + woman_technologist,
        e_acute + flag_de + woman_technologist + "   ",
+       7,
        0},
       {"a character split between pieces",
        {.width = 10},
@@ -113,6 +138,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        2,
        "a" + e_acute,
        "a" + e_acute + "        ",
+       2,
        0},
       {"marks of a character that did not fit go with it",
        {.width = 2},
@@ -121,8 +147,9 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "ab",
        "ab",
+       2,
        1},
-      {"and in the next piece too", {.width = 2}, {}, "ab" + e_acute, 3, "ab", "ab", 1},
+      {"and in the next piece too", {.width = 2}, {}, "ab" + e_acute, 3, "ab", "ab", 2, 1},
       {"a wide character at the last cell",
        {.width = 3},
        {},
@@ -130,8 +157,17 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "abc",
        "abc",
+       3,
        1},
-      {"numeric rules", {.width = 10, .numeric = 2}, {}, "-12a.345", 64, "-12.34", "-12.34    ", 1},
+      {"numeric rules",
+       {.width = 10, .numeric = 2},
+       {},
+       "-12a.345",
+       64,
+       "-12.34",
+       "-12.34    ",
+       6,
+       1},
       {"a minus only on the first cell",
        {.width = 10, .numeric = whole_number},
        {},
@@ -139,6 +175,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "12",
        "12        ",
+       2,
        1},
       {"the filter",
        {.width = 10, .filter = [](char32_t c, std::string_view, int) { return c != 'x'; }},
@@ -147,8 +184,9 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        64,
        "abc",
        "abc       ",
+       3,
        1},
-      {"the limit", {.width = 4, .max_length = 6}, {}, "abcdefgh", 64, "abcdef", "<ef ", 1},
+      {"the limit", {.width = 4, .max_length = 6}, {}, "abcdefgh", 64, "abcdef", "<ef ", 3, 1},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +196,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
     EXPECT_FALSE(field.editor.done());
     EXPECT_EQ(field.text(), c.text);
     EXPECT_EQ(field.cells(), c.cells);
+    EXPECT_EQ(field.cursor_cell(), c.cursor_cell);
     EXPECT_EQ(field.beeps(), c.beeps);
   }
 }
