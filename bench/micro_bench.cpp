@@ -6,6 +6,7 @@
 #include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
 #include <fieldentry/numbers.h>
+#include <fieldentry/text.h>
 
 #include <cstdint>
 #include <string>
@@ -123,6 +124,61 @@ void BM_FieldInputDecimalKeys(benchmark::State& state) {
   time_field_input(state, keys, 10, 2, "1234567.89");
 }
 BENCHMARK(BM_FieldInputDecimalKeys);
+
+// A mebibyte pasted into a 60-wide field of at most 10,000 characters, in
+// the console's pieces of 64 KiB: the first 10,000 characters go in, the
+// rest is refused. Making the paste's pieces is outside the timing.
+void BM_FieldPasteMebibyte(benchmark::State& state) {
+  std::string raw;
+  while (raw.size() < (1 << 20)) raw += "Gr\xC3\xBC\xC3\x9F Gott, \xE4\xB8\xAD\xE6\x96\x87\n";
+  std::string text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fieldentry::MemoryConsole screen;
+    screen.paste(raw);
+    screen.press(fieldentry::ordinary(fieldentry::key::enter));
+    state.ResumeTiming();
+    text = fieldentry::field_input(
+               screen, {.row = field_row, .column = field_column, .width = 60, .max_length = 10000})
+               .text;
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (fieldentry::text_width(text) == 0) state.SkipWithError("nothing was pasted");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(raw.size()));
+}
+BENCHMARK(BM_FieldPasteMebibyte)->Unit(benchmark::kMillisecond);
+
+// Typing and deleting in the middle of a text of 10,000 characters, wide
+// ones and letters with marks among them: each key costs the text after the
+// cursor, never the whole text segmented again.
+void BM_FieldLongTextMiddleKeys(benchmark::State& state) {
+  std::string initial;
+  for (int i = 0; i < 2500; ++i)
+    initial +=
+        "ab\xE4\xB8\xAD"
+        "e\xCC\x81";
+  fieldentry::MemoryConsole screen;
+  fieldentry::FieldEditor editor(
+      screen, fieldentry::FieldOptions{.row = field_row,
+                                       .column = field_column,
+                                       .width = 60,
+                                       .text = initial,
+                                       .max_length = fieldentry::unlimited_length});
+  for (int i = 0; i < 5000; ++i) editor.handle_key(fieldentry::extended(fieldentry::scan::right));
+  editor.handle_key(fieldentry::extended(fieldentry::scan::insert));
+  const KeyPress typed = fieldentry::ordinary(0xFC);  // u with diaeresis
+  const KeyPress backspace = fieldentry::ordinary(fieldentry::key::backspace);
+  for (auto _ : state) {
+    editor.handle_key(typed);
+    editor.handle_key(backspace);
+  }
+  if (editor.beep_pending() || editor.work_text() != initial) {
+    state.SkipWithError("the edits went wrong");
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+  state.SetLabel("keys");
+}
+BENCHMARK(BM_FieldLongTextMiddleKeys);
 
 // Plain characters with every known escape sequence among them, as one read.
 struct DecoderStream {

@@ -1,19 +1,33 @@
-// Fuzz target: key presses through fieldentry::FieldEditor on the in-memory console.
+// Fuzz target: key presses and pastes through fieldentry::FieldEditor on the
+// in-memory console, each input twice: through the classic call's field and
+// through the options call's.
 //
-// Input: column, width, numeric mode, row and report_keys, the initial text
-// (a length byte, then the bytes), then key presses (see next_key). Each key
-// is handled as the field's key loop does it, and then the text, the cursor,
-// the beep and the field's cells are checked against what the key must do.
+// Classic: column, width, numeric mode, row and report_keys, the initial
+// text (a length byte, then the bytes), then key presses (see next_key).
+// Each key is handled as the field's key loop does it, and then the text,
+// the cursor, the beep and the field's cells are checked against what the
+// key must do; a paste against what any paste must leave.
+//
+// Options: the same bytes read again as options (see read_options), an
+// initial text, then keys, typed code points, pastes and resizes (see
+// queue_input). After each, the invariants of any field: the text is one
+// it may hold, the cursor stands in the field on a character's first cell,
+// a mask keeps the text out of everything written, the cells show a part
+// of the text around the cursor, and drawing the field whole shows what it
+// drew key by key.
 #include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
+#include <fieldentry/text.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -63,8 +77,9 @@ int numeric_mode(int b) {
   }
 }
 
-// Editing keys and number characters come often; any key at all now and then.
-KeyPress next_key(Reader& in) {
+// Editing keys and number characters come often; any key at all now and
+// then; a paste (of `pasted`) seldom.
+KeyPress next_key(Reader& in, std::string& pasted) {
   using namespace fieldentry;
   const int b = in.next();
   const int high = b >> 4;
@@ -93,8 +108,12 @@ KeyPress next_key(Reader& in) {
       return ordinary(32 + in.next() % 94);
     case 14:
       return ordinary(1 + in.next() % 255);
-    default:
-      return extended(in.next() % 141);
+    default: {
+      const int code = in.next() % 141;
+      if (code != 140) return extended(code);
+      pasted = in.take(static_cast<std::size_t>(in.next() % 32));
+      return paste_event;
+    }
   }
 }
 
@@ -243,9 +262,25 @@ void check_field(const fieldentry::MemoryConsole& console, const fieldentry::Fie
   check_screen(console, s, text, false);
 }
 
+// A paste never ends the field, never beeps more than once, and leaves a
+// text the field may hold.
+void paste_into_classic(fieldentry::MemoryConsole& console, fieldentry::FieldEditor& editor,
+                        const Setup& s, std::string_view raw, std::size_t piece_bytes) {
+  console.paste(raw, piece_bytes);
+  int beeps = 0;
+  while (const std::optional<KeyPress> key = console.poll_key()) {
+    editor.handle_key(*key);
+    beeps += editor.beep_pending() ? 1 : 0;
+    editor.sound_pending_beep();
+    FUZZ_CHECK(!editor.done());
+    check_field(console, editor, s);
+  }
+  FUZZ_CHECK(beeps <= 1);
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void fuzz_classic(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   const int column = 1 + in.next() % fieldentry::default_columns;
   const int width = in.next() % (fieldentry::default_columns + 2);
@@ -267,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(thrown);
     check_screen(console, s, "", true);
-    return 0;
+    return;
   }
   fieldentry::FieldEditor editor(console, row, column, width, numeric, report_keys, initial);
 
@@ -283,7 +318,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool insert_toggled = false;
   while (!in.at_end() && !editor.done()) {
-    const KeyPress key = next_key(in);
+    std::string pasted;
+    const KeyPress key = next_key(in, pasted);
+    if (key == fieldentry::paste_event) {
+      paste_into_classic(console, editor, s, pasted, 1 + static_cast<std::size_t>(in.next() % 8));
+      continue;
+    }
     const State before{editor.work_text(), editor.index(), editor.insert_mode()};
     const fieldentry::CursorState cursor_before = console.cursor();
     const std::string row_before = console.screen().row_text(row);
@@ -340,5 +380,350 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(editor.work_text() == text);
   }
   check_screen(console, s, text, true);
+}
+
+// ---- the options call ----
+
+namespace {
+
+using fieldentry::FieldOptions;
+
+// What the options call is given, and what follows from it.
+struct OptionsSetup {
+  FieldOptions options;
+  bool utf8;
+  int limit;  // characters, or unlimited_length
+  bool scrolls;
+  bool markers;
+};
+
+// Records what is written, to see that a mask keeps the text out of it.
+class RecordingConsole : public fieldentry::MemoryConsole {
+ public:
+  void write_text(std::string_view text) override {
+    fieldentry::MemoryConsole::write_text(text);
+    written += text;
+  }
+  std::string written;
+};
+
+// The placeholder and the check's message use only characters a masked
+// field may write anyway, so that anything else written is a leak.
+const std::string placeholder = "~~<";
+const std::string check_message = "!";
+
+std::vector<std::string> characters_of(std::string_view text, bool utf8) {
+  std::vector<std::string> characters;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = utf8 ? fieldentry::grapheme_size(text, at) : 1;
+    characters.emplace_back(text.substr(at, size));
+    at += size;
+  }
+  return characters;
+}
+
+int cells_of(std::string_view character, bool utf8) {
+  return utf8 ? fieldentry::grapheme_width(character) : 1;
+}
+
+bool holds_only_showable(std::string_view text, bool utf8) {
+  if (utf8) return fieldentry::is_valid_utf8(text) && fieldentry::is_showable_text(text);
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte <= 126;
+  });
+}
+
+OptionsSetup read_options(Reader& in) {
+  OptionsSetup s{};
+  FieldOptions& o = s.options;
+  o.width = 1 + in.next() % 24;
+  o.column = 1 + in.next() % (fieldentry::default_columns - o.width + 1);
+  o.row = 1 + in.next() % fieldentry::default_rows;
+  const int flags = in.next();
+  o.report_keys = (flags & 1) != 0;
+  o.report_home_end = (flags & 2) != 0;
+  s.utf8 = (flags & 4) == 0;
+  switch ((flags >> 3) & 3) {
+    case 1:
+      o.mask = "*";
+      break;
+    case 2:
+      o.mask = "";
+      break;
+    case 3:
+      o.mask = s.utf8 ? "\xE2\x80\xA2" : "#";
+      break;
+    default:
+      break;
+  }
+  if ((flags & 0x20) != 0) o.placeholder = placeholder;
+  if ((flags & 0x40) != 0) {
+    o.filter = [](char32_t c, std::string_view, int) { return c != 'q'; };
+  }
+  if ((flags & 0x80) != 0) {
+    o.check = [](std::string_view text) -> std::optional<std::string> {
+      if (text.find('!') == std::string_view::npos) return std::nullopt;
+      return check_message;
+    };
+    o.message_row = 1 + (o.row % fieldentry::default_rows);
+    o.message_column = o.column;
+  }
+  const int length = in.next() % 46;
+  o.max_length = length == 0 ? 0 : length == 1 ? fieldentry::unlimited_length : length - 1;
+  o.numeric = numeric_mode(in.next());
+  o.text = in.take(static_cast<std::size_t>(in.next() % 24));
+  return s;
+}
+
+// The limit and the scrolling that follow from valid options.
+void complete_setup(OptionsSetup& s) {
+  const FieldOptions& o = s.options;
+  const std::vector<std::string> characters = characters_of(o.text, s.utf8);
+  const int count = static_cast<int>(characters.size());
+  s.limit = o.max_length == 0 ? std::max(o.width, count) : o.max_length;
+  int shown = 0;
+  for (const std::string& c : characters) shown += cells_of(c, s.utf8);
+  if (o.mask) shown = o.mask->empty() ? 0 : count;
+  s.scrolls = s.limit == fieldentry::unlimited_length || s.limit > o.width || shown > o.width;
+  s.markers = s.scrolls && o.width >= 4;
+}
+
+// Whether valid options could not take this initial text.
+bool initial_text_is_refused(const OptionsSetup& s) {
+  const FieldOptions& o = s.options;
+  if (!holds_only_showable(o.text, s.utf8)) return true;
+  const std::vector<std::string> characters = characters_of(o.text, s.utf8);
+  if (o.max_length > 0 && static_cast<int>(characters.size()) > o.max_length) return true;
+  if (o.mask || !s.scrolls) return false;
+  const int widest = s.markers ? o.width - 2 : o.width;
+  return std::any_of(characters.begin(), characters.end(),
+                     [&](const std::string& c) { return cells_of(c, s.utf8) > widest; });
+}
+
+// Code points worth typing: letters and marks that join them, wide ones,
+// flags' halves, ZWJ and emoji, and some that cannot be shown.
+constexpr char32_t interesting_code_points[] = {
+    'a',     ' ',     '~',    '!',   'q',   '0',    '7',    '.',     '-',     '<',
+    '*',     0xE9,    0xFC,   0x301, 0x308, 0x4E2D, 0x6587, 0x1F1E9, 0x1F1EA, 0x200D,
+    0x1F469, 0x1F4BB, 0xFE0F, 0x378, 0x85,  0x7F,   0x01,   0x0600,  0x1100,  0x1161,
+};
+
+// Puts the next key, paste or resize on the console's key script.
+void queue_input(Reader& in, fieldentry::MemoryConsole& console) {
+  using namespace fieldentry;
+  const int b = in.next();
+  const int high = b >> 4;
+  switch (b & 0x0F) {
+    case 0:
+      return console.press(extended(high < 8 ? scan::left : scan::right));
+    case 1:
+      return console.press(extended(high < 8 ? scan::home : scan::end));
+    case 2:
+      return console.press(extended(high < 8 ? scan::ctrl_left : scan::ctrl_right));
+    case 3:
+      return console.press(extended(high < 8 ? scan::del : scan::insert));
+    case 4:
+      return console.press(ordinary(key::backspace));
+    case 5:
+    case 6:
+    case 7:
+      return console.press(
+          ordinary(static_cast<int>(interesting_code_points[static_cast<std::size_t>(in.next()) %
+                                                            std::size(interesting_code_points)])));
+    case 8:
+      return console.press(ordinary(32 + in.next() % 224));
+    case 9: {
+      const int code = (in.next() << 16 | in.next() << 8 | in.next()) % 0x110100;
+      return console.press(ordinary(code));
+    }
+    case 10:
+    case 11: {
+      const std::string raw = in.take(static_cast<std::size_t>(in.next() % 40));
+      return console.paste(raw, 1 + static_cast<std::size_t>(in.next() % 9));
+    }
+    case 12:
+      // Off the screen and back again.
+      return console.resize(high < 8 ? 25 : 1 + high % 4, high % 2 == 0 ? 80 : 20 + high);
+    case 13: {
+      constexpr int endings[] = {key::enter, key::tab, key::escape};
+      if (high < 12) return console.press(ordinary(endings[high % 3]));
+      return console.press(extended(high % 2 == 0 ? scan::f1 : scan::page_down));
+    }
+    default:
+      return console.press(extended(in.next() % 141));
+  }
+}
+
+// The cells a field shows its text in from character `first` on, as the
+// field must lay them out: a '<' first when text is hidden before, a '>'
+// last when what follows does not fit, the characters that fit whole in
+// between. Returns the cell of the cursor, or -1 when it is not shown.
+int reference_cells(const OptionsSetup& s, const std::vector<std::string>& characters,
+                    std::size_t first, std::size_t cursor, std::vector<std::string>& cells) {
+  const FieldOptions& o = s.options;
+  const bool masked = o.mask.has_value();
+  const auto shown = [&](std::size_t i) { return masked ? 1 : cells_of(characters[i], s.utf8); };
+  cells.assign(static_cast<std::size_t>(o.width), " ");
+  const bool left = s.markers && first > 0;
+  int x = left ? 1 : 0;
+  int rest = 0;
+  for (std::size_t i = first; i < characters.size(); ++i) rest += shown(i);
+  const bool right = s.markers && x + rest > o.width;
+  const int limit = right ? o.width - 1 : o.width;
+  if (left) cells.front() = "<";
+  if (right) cells.back() = ">";
+  int cursor_cell = -1;
+  std::size_t i = first;
+  for (; i < characters.size(); ++i) {
+    const int w = shown(i);
+    if (x + w > limit) break;
+    if (i == cursor) cursor_cell = x;
+    cells[static_cast<std::size_t>(x)] = masked ? *o.mask : characters[i];
+    for (int k = 1; k < w; ++k) cells[static_cast<std::size_t>(x + k)].clear();
+    x += w;
+  }
+  if (cursor == characters.size() && i == characters.size()) cursor_cell = x;
+  return cursor_cell;
+}
+
+std::vector<std::string> field_cells(const fieldentry::MemoryConsole& console,
+                                     const FieldOptions& o) {
+  std::vector<std::string> cells;
+  for (int c = o.column; c < o.column + o.width; ++c) {
+    cells.push_back(console.screen().cell(o.row, c).text);
+  }
+  return cells;
+}
+
+// The field's cells show its text from some character on, with the cursor
+// on its character; the placeholder (or nothing) when the text is empty.
+void check_layout(const fieldentry::MemoryConsole& console, const OptionsSetup& s,
+                  const fieldentry::FieldEditor& editor) {
+  const FieldOptions& o = s.options;
+  const std::vector<std::string> shown = field_cells(console, o);
+  const std::vector<std::string> characters = characters_of(editor.work_text(), s.utf8);
+  const int cursor_cell = console.cursor_column() - o.column;
+  if (o.mask && o.mask->empty()) {
+    FUZZ_CHECK(cursor_cell == 0);
+    if (!characters.empty()) {
+      FUZZ_CHECK(std::all_of(shown.begin(), shown.end(), [](auto& c) { return c == " "; }));
+    }
+    return;
+  }
+  if (characters.empty()) {
+    FUZZ_CHECK(cursor_cell == 0);
+    return;
+  }
+  if (characters.size() > 300) return;  // a long text costs too much here
+  const auto cursor = static_cast<std::size_t>(editor.index() - 1);
+  std::vector<std::string> expected;
+  for (std::size_t first = 0; first <= cursor; ++first) {
+    if (reference_cells(s, characters, first, cursor, expected) == cursor_cell &&
+        expected == shown) {
+      return;
+    }
+    if (!s.scrolls) break;
+  }
+  fail("the field's cells are no part of its text around the cursor", __LINE__);
+}
+
+void check_options_field(RecordingConsole& console, const OptionsSetup& s,
+                         const fieldentry::FieldEditor& editor) {
+  const FieldOptions& o = s.options;
+  const std::string& text = editor.work_text();
+  FUZZ_CHECK(holds_only_showable(text, s.utf8));
+  const int count = static_cast<int>(characters_of(text, s.utf8).size());
+  if (s.limit != fieldentry::unlimited_length) FUZZ_CHECK(count <= s.limit);
+  FUZZ_CHECK(editor.index() >= 1 && editor.index() <= count + 1);
+  if (o.mask) {
+    const std::string allowed = *o.mask + " <>" + placeholder + check_message;
+    for (const std::string& c : characters_of(console.written, s.utf8)) {
+      FUZZ_CHECK(allowed.find(c) != std::string::npos);
+    }
+  }
+  console.written.clear();
+  if (console.rows() < o.row || console.columns() < o.column + o.width - 1) return;
+  const int cursor = console.cursor_column();
+  FUZZ_CHECK(console.cursor_row() == o.row);
+  FUZZ_CHECK(cursor >= o.column && cursor <= o.column + o.width - (s.scrolls ? 1 : 0));
+  if (cursor <= console.columns()) FUZZ_CHECK(!console.screen().is_continuation(o.row, cursor));
+  check_layout(console, s, editor);
+}
+
+void fuzz_options(const std::uint8_t* data, std::size_t size) {
+  Reader in(data, size);
+  OptionsSetup s = read_options(in);
+  complete_setup(s);
+  RecordingConsole console;
+  console.set_text_is_utf8(s.utf8);
+  console.set_colors(fieldentry::color::white, fieldentry::color::blue);
+  std::optional<fieldentry::FieldEditor> editor;
+  try {
+    editor.emplace(console, s.options);
+  } catch (const fieldentry::FieldTextInvalid&) {
+    FUZZ_CHECK(initial_text_is_refused(s));
+    FUZZ_CHECK(console.written.empty());
+    return;
+  }
+  FUZZ_CHECK(!initial_text_is_refused(s));
+  FUZZ_CHECK(editor->work_text() == s.options.text);
+  check_options_field(console, s, *editor);
+
+  while (!in.at_end() && !editor->done()) {
+    queue_input(in, console);
+    int paste_beeps = 0;
+    while (!editor->done()) {
+      const std::optional<KeyPress> key = console.poll_key();
+      if (!key) break;
+      const std::string text_before = editor->work_text();
+      const int index_before = editor->index();
+      editor->handle_key(*key);
+      const bool refused = editor->beep_pending();
+      editor->sound_pending_beep();
+      if (*key == fieldentry::paste_event) {
+        paste_beeps += refused ? 1 : 0;
+        FUZZ_CHECK(paste_beeps <= 1);
+        FUZZ_CHECK(!editor->done());
+      } else if (refused) {
+        FUZZ_CHECK(editor->work_text() == text_before && editor->index() == index_before);
+        FUZZ_CHECK(!editor->done());
+      }
+      if (editor->done()) {
+        const int code = editor->key_code();
+        FUZZ_CHECK(code == key->code);
+        if (s.options.check && code == fieldentry::key::enter) {
+          FUZZ_CHECK(editor->work_text().find('!') == std::string::npos);
+        }
+        break;
+      }
+      check_options_field(console, s, *editor);
+    }
+    // Drawn whole, the field shows what it drew key by key.
+    const FieldOptions& o = s.options;
+    if (editor->done() || console.rows() < o.row || console.columns() < o.column + o.width - 1) {
+      continue;
+    }
+    const std::vector<std::string> cells = field_cells(console, o);
+    const int cursor = console.cursor_column();
+    console.resize(console.rows(), console.columns());
+    editor->handle_key(*console.poll_key());
+    FUZZ_CHECK(field_cells(console, o) == cells);
+    FUZZ_CHECK(console.cursor_column() == cursor);
+    check_options_field(console, s, *editor);
+  }
+  if (editor->done()) {
+    editor->finish();
+    FUZZ_CHECK(!console.cursor().visible);
+    FUZZ_CHECK(console.foreground() == fieldentry::color::white &&
+               console.background() == fieldentry::color::blue);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_classic(data, size);
+  fuzz_options(data, size);
   return 0;
 }

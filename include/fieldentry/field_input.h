@@ -1,34 +1,59 @@
-// field_input: a one-line, fixed-width entry field on a console.
+// field_input: a one-line entry field on a console.
 //
 // Draws the field at (row, column) in the current colours, lets the user
 // edit the text and returns when an ending key is pressed: Enter or Esc
 // always; others when asked for. It hands back the edited text and the code
 // of that key (the character code for Tab, Enter and Esc, the scan code
 // otherwise: never 0). Keys that do not fit are refused with one beep each.
-// On return the cursor is hidden and has the thin-bar shape.
+// On return the cursor is hidden and has the thin-bar shape, and the colours
+// are those the field found.
 //
 // Two calls, one routine:
 //
-// - field_input(console, FieldOptions) takes text as people type it: on a
-//   console whose text is UTF-8 any character, counted as people see it
-//   (grapheme clusters, text.h), wide ones in two cells; otherwise ASCII
-//   32-126. The text may be longer than the field (max_length) and scrolls
-//   sideways, with a marker at an end where text is hidden. Left, Right,
-//   Home, End (unless they end the field), Ctrl-Left and Ctrl-Right (by
-//   words), Insert, Delete, Backspace and typing. Options add a mask, a
-//   placeholder, a filter for characters and a check on leaving. The
-//   initial text is kept as it is: text that cannot be shown (not UTF-8,
-//   control characters) or is longer than max_length throws
-//   FieldTextInvalid.
+// - field_input(console, FieldOptions) takes text as people type it. On a
+//   console whose text is UTF-8 a character is what people see as one
+//   (a grapheme cluster, text.h: a letter with its combining marks, a flag,
+//   an emoji sequence joined with ZWJ): it moves, is deleted and is refused
+//   as one, and takes its cells (two for a wide East Asian character or an
+//   emoji). A typed code point that joins the character before the cursor
+//   (a combining mark, a ZWJ sequence, a flag's second half) becomes part of
+//   it. A character that cannot be shown (a control character, a code point
+//   not assigned, a mark with nothing before it) is refused. The cursor
+//   never stands inside a wide character. On a console whose text is not
+//   UTF-8, ASCII 32-126.
+//   The text holds at most max_length characters. A field whose text may be
+//   wider than it (max_length beyond the width, or unlimited, or an initial
+//   text wider than the field) scrolls sideways to keep the cursor in the
+//   field: a '<' in the first cell or a '>' in the last stands for text
+//   hidden on that side (in fields of four cells or more). Any other field
+//   holds what fits in its cells: a wide character that would straddle its
+//   last cell is refused, and the cursor may stand just past that cell.
+//   Keys: Left, Right, Home and End (to the start and the end of the text,
+//   unless report_home_end), Ctrl-Left and Ctrl-Right (to the start of the
+//   word before, or of the next one; words are runs of characters other
+//   than spaces; in a masked field, to the start and the end), Insert,
+//   Delete, Backspace and typing. A key that moves nowhere is refused.
+//   Options add a mask, a placeholder, a filter for characters and a check
+//   on leaving. The initial text is kept byte for byte: text that cannot be
+//   shown (not UTF-8, control characters; on a console whose text is not
+//   UTF-8, anything but ASCII 32-126), longer than max_length, or holding a
+//   character wider than a scrolling field can show throws FieldTextInvalid
+//   before anything is drawn, as do options that make no sense (see
+//   FieldOptions).
 // - The classic call with 16-bit values keeps the original rules: characters
-//   32-125 only, the width is the limit, Home and End are reported keys, and
-//   an initial text is cut to the width, characters outside 32-125 in it
-//   shown and kept as blanks.
+//   32-125 only, one byte each, the width is the limit, Home and End are
+//   reported keys, Ctrl-Left and Ctrl-Right are refused, and an initial text
+//   is cut to the width, characters outside 32-125 in it shown and kept as
+//   blanks.
 //
-// A paste (a console with bracketed paste sends paste_event) is text, never
-// keys, in both: its line breaks and tabs are spaces, nothing in it ends the
-// field, its characters pass the same rules as typed ones, and what does not
-// fit is dropped with one beep for the whole paste.
+// A paste (paste_event; Console::take_paste hands over its text, line breaks
+// and tabs already spaces and control characters gone) is text, never keys,
+// in both calls: nothing in it ends the field. Its characters go in at the
+// cursor one by one as if typed (inserted or overwriting, as the mode is),
+// each through the same rules (the numeric rules, the filter, 32-125 in the
+// classic call); characters that cannot be shown are dropped, and what is
+// refused or does not fit is dropped with one beep for the whole paste,
+// however many pieces it comes in. The field is drawn again once per piece.
 //
 // The field must lie on the screen: a row or column outside it, a width
 // below 1, or a field running past the last column throws FieldOffScreen
@@ -36,7 +61,8 @@
 //
 // When the screen changes size while the field is open (resize_event), the
 // field draws itself again; while it does not fit the screen, keys that edit
-// or move are refused and Enter, Esc and the asked-for keys still end it.
+// or move and pastes are refused, and Enter, Esc and the asked-for keys
+// still end it.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -44,6 +70,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,7 +93,9 @@ class FieldTextInvalid : public std::invalid_argument {
 
 // Whether the field takes a character, asked before it goes in: its code
 // point (ASCII on a console whose text is not UTF-8), the text as it stands
-// and the index, in characters from 0, where the character would go.
+// and the cursor's index in it, in characters from 0 (a code point that
+// joins the character before the cursor joins the one at index - 1). Asked
+// only for a character the field has room for.
 using CharacterFilter = std::function<bool(char32_t character, std::string_view text, int index)>;
 
 // A check of the whole text when the field is left: nothing when the text is
@@ -81,38 +110,54 @@ struct FieldOptions {
   int column = 1;
   int width = 10;
   // any_text, whole_number, or n > 0: at most n characters after the point,
-  // key by key (see numeric_filter; complete_number checks the result).
+  // key by key, as numeric_filter(numeric) takes them. Whether the text is a
+  // complete number on leaving is complete_number's check: give it as
+  // `check`.
   int numeric = any_text;
   // Tab, F1-F10, Up, Down, Page Up and Page Down end the field too.
   bool report_keys = false;
-  // Home and End end the field instead of moving to the start and the end.
+  // Home and End end the field (whatever report_keys is) instead of moving
+  // to the start and the end.
   bool report_home_end = false;
   std::string text = {};
   // The most characters the text may hold: 0 for the width (or the initial
-  // text's length, when that is longer), unlimited_length for no limit.
-  // Beyond the width the text scrolls.
+  // text's length, when that is longer), unlimited_length for no limit;
+  // below unlimited_length is an error. Beyond the width the text scrolls.
   int max_length = 0;
-  // Unset, the text is shown. One character: shown in place of each
-  // character of the text, which never reaches the screen. Empty: nothing
-  // is shown at all, not even the cursor's movement.
+  // Unset, the text is shown. One character one cell wide: shown in place of
+  // each character of the text, which never reaches the screen. Empty:
+  // nothing is shown at all, not even the cursor's movement (only the
+  // placeholder, while the text is empty). Anything else is an error.
   std::optional<std::string> mask = std::nullopt;
-  // Shown in dark grey while the text is empty; gone with the first character.
+  // Shown in dark grey on the field's background while the text is empty,
+  // as much as fits; gone with the first character typed or pasted. Text
+  // that cannot be shown is an error.
   std::string placeholder = {};
   // Asked for each typed or pasted character, after the numeric rules.
   CharacterFilter filter = {};
-  // Runs when the field is left with one of `checked_keys`; a refusal keeps
-  // the field open with the cursor where it was, beeps once and shows the
-  // message at (message_row, message_column) when message_row is not 0,
-  // until the next key that is not refused. Esc always leaves.
+  // Runs when the field is left with one of `checked_keys` (the key codes
+  // of FieldResult); a refusal keeps the field open with the cursor where it
+  // was, beeps once and shows the message at (message_row, message_column),
+  // cut at the screen's edge, when message_row is not 0, until the next key
+  // that is not refused or the end of the field, when it is blanked. Esc
+  // always leaves, unchecked.
   TextCheck check = {};
   std::vector<int> checked_keys = {key::enter};
+  // 0 or a row of the screen; a column of the screen, not one of the
+  // field's. On the field's row, left of it, the message is cut before it.
   int message_row = 0;
   int message_column = 1;
+  // The message's colours (and its blanks' when it goes): -1 for the field's.
+  int message_foreground = -1;
+  int message_background = -1;
 };
 
-// The numeric modes as filters, and a check that the text is a complete
-// number of that mode on leaving (so "-5-" or "." is refused; an empty text
-// is accepted).
+// The numeric modes as filters (index 0 is the first cell, where a minus
+// sign may go; any_text takes everything), and a check that the text is a
+// complete number of that mode on leaving: an optional minus sign, digits
+// and, where the mode has decimals, a point with at most that many after
+// it, and a digit at least ("-5-", "-" and "." are refused, and "1.234"
+// with 2). An empty text is accepted, and any_text accepts any text.
 CharacterFilter numeric_filter(int numeric);
 TextCheck complete_number(int numeric);
 
@@ -136,63 +181,36 @@ void check_field_fits(const Console& console, int row, int column, int width);
 // beep, wait for a key, handle_key(key); then finish().
 class FieldEditor {
  public:
-  // Draws the field and puts the cursor on its first cell; throws
-  // FieldOffScreen when it does not fit.
+  // The classic call's field. Draws it and puts the cursor on its first
+  // cell; throws FieldOffScreen when it does not fit.
   FieldEditor(Console& console, int row, int column, int width, int numeric, bool report_keys,
               const std::string& text);
-  explicit FieldEditor(Console& console, const FieldOptions& field)
-      : FieldEditor(console, field.row, field.column, field.width, field.numeric, field.report_keys,
-                    field.text) {}
+  // The field of field_input(console, field); throws FieldOffScreen or
+  // FieldTextInvalid before anything is drawn.
+  explicit FieldEditor(Console& console, const FieldOptions& field);
+  FieldEditor(FieldEditor&&) noexcept;
+  FieldEditor& operator=(FieldEditor&&) = delete;
+  ~FieldEditor();
 
+  // Any key press, resize_event and paste_event included (a paste's text
+  // is taken from the console here).
   void handle_key(KeyPress key);
   // Gives the signal for a refused key, once.
   void sound_pending_beep();
   // Hides the cursor and sets the thin-bar shape.
   void finish();
 
-  bool done() const { return done_; }
-  bool beep_pending() const { return beep_pending_; }
-  bool insert_mode() const { return insert_mode_; }
-  int key_code() const { return key_code_; }
-  const std::string& work_text() const { return work_text_; }
-  // Position in the text under the cursor: 1 is the first character.
+  bool done() const;
+  bool beep_pending() const;
+  bool insert_mode() const;
+  int key_code() const;
+  const std::string& work_text() const;
+  // Position in the text under the cursor, in characters: 1 is the first.
   int index() const;
 
  private:
-  void handle_extended(int scan_code);
-  void handle_ordinary(int char_code);
-  void terminate(int code);
-  void refuse() { beep_pending_ = true; }
-  void move_right();
-  void move_left();
-  void toggle_insert();
-  void type_character(char c);
-  void delete_under_cursor();
-  void erase_left();
-  void redraw_after_resize();
-  bool accepts(char c) const;
-  int text_length() const { return static_cast<int>(work_text_.size()); }
-  void draw();
-  void redraw_from(int position, std::string_view then = {});
-
-  Console& console_;
-  int row_;
-  int column_;
-  int width_;
-  int numeric_;
-  bool report_keys_;
-  std::string work_text_;
-  bool insert_mode_ = false;
-  bool done_ = false;
-  bool beep_pending_ = false;
-  int key_code_ = 0;
-  // The cursor's place in the text after the last key, to put it back once a
-  // resize has moved it.
-  int last_index_ = 1;
-  // The screen changes size only as it hands over resize_event.
-  bool fits_screen_ = true;
-  // Room for a redraw written in one piece.
-  std::string cells_;
+  class Field;
+  std::unique_ptr<Field> field_;
 };
 
 }  // namespace fieldentry

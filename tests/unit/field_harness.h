@@ -4,7 +4,10 @@
 #include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -44,6 +47,112 @@ struct FieldHarness {
  private:
   static fieldentry::MemoryConsole colored() {
     fieldentry::MemoryConsole c;
+    c.set_colors(fieldentry::color::cyan, fieldentry::color::red);
+    return c;
+  }
+};
+
+// An in-memory console that also keeps every text written through it, and
+// the column of every cursor move.
+class WriteRecorder : public fieldentry::MemoryConsole {
+ public:
+  void write_text(std::string_view text) override {
+    fieldentry::MemoryConsole::write_text(text);
+    writes.emplace_back(text);
+  }
+  void move_cursor(int row, int column) override {
+    fieldentry::MemoryConsole::move_cursor(row, column);
+    moves.push_back(column);
+  }
+  void move_to_column(int column) override {
+    fieldentry::MemoryConsole::move_to_column(column);
+    moves.push_back(column);
+  }
+  // Everything written, in one string.
+  std::string written() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+  std::vector<std::string> writes;
+  std::vector<int> moves;
+};
+
+// The characters in cells [column, column + width) of a row, one string per
+// cell: empty in the second cell of a wide character.
+inline std::vector<std::string> cells_of(const fieldentry::MemoryConsole& console, int row,
+                                         int column, int width) {
+  std::vector<std::string> cells;
+  for (int c = column; c < column + width; ++c) cells.push_back(console.screen().cell(row, c).text);
+  return cells;
+}
+
+inline std::string joined(const std::vector<std::string>& cells) {
+  std::string all;
+  for (const std::string& c : cells) all += c;
+  return all;
+}
+
+// A field of field_input(console, options) at (field_row, field_column)
+// whatever the options say, cyan on red, driven through the
+// console's key script as the key loop does it.
+struct OptionsField {
+  explicit OptionsField(fieldentry::FieldOptions field_options, bool utf8 = true)
+      : console(prepared(utf8)),
+        editor(console, placed(field_options)),
+        options(placed(field_options)) {
+    console.writes.clear();
+    console.moves.clear();
+  }
+
+  WriteRecorder console;
+  fieldentry::FieldEditor editor;
+  fieldentry::FieldOptions options;
+
+  // Handles the keys waiting on the console; a refused key's beep sounds
+  // before the next.
+  void run() {
+    while (!editor.done()) {
+      const std::optional<fieldentry::KeyPress> key = console.poll_key();
+      if (!key) break;
+      editor.handle_key(*key);
+      editor.sound_pending_beep();
+    }
+  }
+  void type(std::string_view text) {
+    console.type(text);
+    run();
+  }
+  void paste(std::string_view raw, std::size_t piece_bytes = 64 * 1024) {
+    console.paste(raw, piece_bytes);
+    run();
+  }
+  void press(fieldentry::KeyPress key, int times = 1) {
+    for (int i = 0; i < times; ++i) console.press(key);
+    run();
+  }
+  const std::string& text() const { return editor.work_text(); }
+  int beeps() const { return console.beeps(); }
+  // The cursor's cell from the field's first, 0 on it.
+  int cursor_cell() const { return console.cursor_column() - options.column; }
+  std::vector<std::string> cell_list() const {
+    return cells_of(console, options.row, options.column, options.width);
+  }
+  // The field's cells as one text (a wide character once).
+  std::string cells() const { return joined(cell_list()); }
+  const fieldentry::Cell& cell(int offset) const {
+    return console.screen().cell(options.row, options.column + offset);
+  }
+
+ private:
+  static fieldentry::FieldOptions placed(fieldentry::FieldOptions o) {
+    o.row = field_row;
+    o.column = field_column;
+    return o;
+  }
+  static WriteRecorder prepared(bool utf8) {
+    WriteRecorder c;
+    c.set_text_is_utf8(utf8);
     c.set_colors(fieldentry::color::cyan, fieldentry::color::red);
     return c;
   }

@@ -1,6 +1,8 @@
+#include <fieldentry/field_input.h>
 #include <fieldentry/numeric_rules.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "field_harness.h"
@@ -108,6 +110,57 @@ TEST(NumericRules, ApplyKeyByKeyInTheField) {
     EXPECT_EQ(field.text(), c.expected_text);
     EXPECT_EQ(field.beeps(), c.expected_beeps);
   }
+}
+
+// The rules as a filter: index 0 is the first cell.
+TEST(NumericFilter, IsTheRulesForAnyCharacter) {
+  using fieldentry::numeric_filter;
+  for (const RuleCase& c : rule_cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "numeric " << c.numeric << ", '" << c.c << "' on \"" << c.work_text << "\"");
+    EXPECT_EQ(numeric_filter(c.numeric)(static_cast<unsigned char>(c.c), c.work_text,
+                                        c.at_first_cell ? 0 : 1),
+              c.allowed);
+  }
+  EXPECT_FALSE(numeric_filter(2)(U'\u0661', "", 0)) << "an Arabic-Indic digit is not a digit here";
+  EXPECT_FALSE(numeric_filter(-1)(0x100 + '5', "", 0));
+  EXPECT_TRUE(numeric_filter(fieldentry::any_text)(U'\u4E2D', "x", 1));
+  EXPECT_TRUE(numeric_filter(fieldentry::any_text)('\x01', "", 0));
+}
+
+TEST(CompleteNumber, AcceptsWhatIsANumberOfTheMode) {
+  struct Case {
+    int numeric;
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {2, "", true},         {2, "-5", true},
+      {2, "3.25", true},     {2, "0.5", true},
+      {2, ".5", true},       {2, "5.", true},
+      {2, "-5-", false},     {2, "-", false},
+      {2, ".", false},       {2, "-.", false},
+      {2, "1.234", false},   {2, "1.2.3", false},
+      {2, "--5", false},     {2, "5a", false},
+      {2, " 5", false},      {-1, "-12", true},
+      {-1, "12", true},      {-1, "1.0", false},
+      {-1, "-", false},      {-1, "", true},
+      {-3, "7.", true},      {-3, "7", true},
+      {-3, "7.5", false},    {0, "-5-", true},
+      {0, "anything", true}, {32767, "1.2345678", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.numeric << " \"" << c.text << "\"");
+    const std::optional<std::string> refusal = fieldentry::complete_number(c.numeric)(c.text);
+    EXPECT_EQ(!refusal.has_value(), c.accepted);
+    if (refusal) {
+      EXPECT_FALSE(refusal->empty());
+    }
+  }
+  EXPECT_EQ(fieldentry::complete_number(2)("1.234"),
+            std::optional<std::string>("Please give a number with at most 2 decimals."));
+  EXPECT_EQ(fieldentry::complete_number(-1)("-"),
+            std::optional<std::string>("Please give a whole number."));
 }
 
 }  // namespace

@@ -42,4 +42,31 @@ TEST(ScreenModel, ASizeWithoutCellsIsAnError) {
   EXPECT_EQ(screen.columns(), 80);
 }
 
+// Writing over any cell of a character wider than one blanks the rest of
+// it, also for one of four cells (an emoji joined with ZWJ).
+TEST(ScreenModel, WritingOverPartOfAWideCharacterBlanksAllOfIt) {
+  const std::string technologist = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB";
+  const std::string zhong = "\xE4\xB8\xAD";
+  struct Case {
+    int write_at;
+    std::string text;
+    std::string row;
+  };
+  const Case cases[] = {
+      {3, "x", "  x     "},                      // over its second cell
+      {5, "x", "    x   "},                      // over its last cell
+      {1, zhong, zhong + "      "},              // a new wide character reaching its first cell
+      {1, technologist, technologist + "    "},  // one as wide covering part of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write_at);
+    ScreenModel screen(1, 8);
+    screen.move_cursor(1, 2);
+    screen.write_text(technologist);  // cells 2-5
+    screen.move_cursor(1, c.write_at);
+    screen.write_text(c.text);
+    EXPECT_EQ(screen.row_text(1), c.row) << "no part of the old character is left";
+  }
+}
+
 }  // namespace

@@ -1,0 +1,236 @@
+#include "field/field_setup.h"
+
+#include <fieldentry/text.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace fieldentry {
+namespace {
+
+bool is_classic_printable(unsigned char c) { return c >= 32 && c <= 125; }
+bool is_ascii_printable(unsigned char c) { return c >= 32 && c <= 126; }
+
+// At most `width` characters, those outside 32-125 as blanks.
+std::string fit_text(const std::string& text, int width) {
+  std::string fitted = text.substr(0, static_cast<std::size_t>(width));
+  for (char& c : fitted) {
+    if (!is_classic_printable(static_cast<unsigned char>(c))) c = ' ';
+  }
+  return fitted;
+}
+
+std::string hex_byte(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", byte);
+  return text;
+}
+
+// Characters as the field counts them: grapheme clusters on a UTF-8
+// console, bytes otherwise.
+struct Segment {
+  std::size_t start;
+  std::size_t size;
+};
+
+std::vector<Segment> segments(std::string_view text, bool utf8) {
+  std::vector<Segment> result;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = utf8 ? grapheme_size(text, at) : 1;
+    result.push_back({at, size});
+    at += size;
+  }
+  return result;
+}
+
+int cells_of(std::string_view character, bool utf8) { return utf8 ? grapheme_width(character) : 1; }
+
+enum class Unshowable { none, not_ascii, not_utf8, not_alone };
+
+struct Finding {
+  Unshowable kind = Unshowable::none;
+  std::size_t at = 0;
+  unsigned char byte = 0;
+};
+
+// The first character of `text` that cannot be shown as one line of the
+// console.
+Finding first_unshowable(std::string_view text, bool utf8) {
+  for (const Segment& s : segments(text, utf8)) {
+    const auto first = static_cast<unsigned char>(text[s.start]);
+    if (!utf8 && !is_ascii_printable(first)) return {Unshowable::not_ascii, s.start, first};
+    if (utf8 && s.size == 1 && first >= 0x80) return {Unshowable::not_utf8, s.start, first};
+    if (cells_of(text.substr(s.start, s.size), utf8) == 0) {
+      return {Unshowable::not_alone, s.start, first};
+    }
+  }
+  return {};
+}
+
+// Why `what` cannot be shown as one line of the console, or nothing.
+std::optional<std::string> unshowable(std::string_view text, bool utf8, const std::string& what) {
+  const Finding finding = first_unshowable(text, utf8);
+  const std::string at = " at byte " + std::to_string(finding.at + 1);
+  switch (finding.kind) {
+    case Unshowable::none:
+      return std::nullopt;
+    case Unshowable::not_ascii:
+      return what + " has " + hex_byte(finding.byte) + at +
+             ", but the console's text is not UTF-8: only ASCII 32-126 shows";
+    case Unshowable::not_utf8:
+      return what + " is not valid UTF-8: " + hex_byte(finding.byte) + at;
+    case Unshowable::not_alone:
+      break;
+  }
+  return what + " has a character that cannot be shown" + at +
+         " (a control character, or a mark with nothing before it)";
+}
+
+void check_showable(std::string_view text, bool utf8, const std::string& what) {
+  if (auto reason = unshowable(text, utf8, what)) throw FieldTextInvalid(*reason);
+}
+
+MaskKind mask_kind(const std::optional<std::string>& mask, bool utf8) {
+  if (!mask) return MaskKind::none;
+  if (mask->empty()) return MaskKind::hidden;
+  const bool one_character = utf8 ? grapheme_size(*mask, 0) == mask->size() : mask->size() == 1;
+  if (!one_character || unshowable(*mask, utf8, "the mask") || cells_of(*mask, utf8) != 1) {
+    throw FieldTextInvalid(
+        "the mask must be one character one cell wide (or empty, to show "
+        "nothing), not " +
+        std::to_string(mask->size()) + " bytes");
+  }
+  return MaskKind::character;
+}
+
+FieldCells placeholder_cells(std::string_view placeholder, bool utf8, int width) {
+  check_showable(placeholder, utf8, "the placeholder");
+  FieldCells cells;
+  for (const Segment& s : segments(placeholder, utf8)) {
+    const std::string_view character = placeholder.substr(s.start, s.size);
+    const int cells_of_character = cells_of(character, utf8);
+    if (cells.size() + cells_of_character > width) break;
+    cells.add(character, true);
+    for (int k = 1; k < cells_of_character; ++k) cells.add({}, true);
+  }
+  return cells;
+}
+
+void check_color(int color, const char* name) {
+  if (color < -1 || color > 15) {
+    throw FieldTextInvalid(std::string(name) + " " + std::to_string(color) +
+                           " is not a colour: 0-15, or -1 for the field's");
+  }
+}
+
+void check_message_place(const Console& console, const FieldOptions& options) {
+  const std::string screen =
+      std::to_string(console.columns()) + "x" + std::to_string(console.rows()) + " screen";
+  if (options.message_row < 0 || options.message_row > console.rows()) {
+    throw FieldTextInvalid("message_row " + std::to_string(options.message_row) + " is off the " +
+                           screen + " (0: no message)");
+  }
+  if (options.message_row != 0 &&
+      (options.message_column < 1 || options.message_column > console.columns())) {
+    throw FieldTextInvalid("message_column " + std::to_string(options.message_column) +
+                           " is off the " + screen);
+  }
+  if (options.message_row == options.row && options.message_column >= options.column &&
+      options.message_column < options.column + options.width) {
+    throw FieldTextInvalid("the message at row " + std::to_string(options.message_row) +
+                           ", column " + std::to_string(options.message_column) +
+                           " would stand in the field");
+  }
+  check_color(options.message_foreground, "message_foreground");
+  check_color(options.message_background, "message_background");
+}
+
+int max_length_for(const FieldOptions& options, int characters) {
+  if (options.max_length < unlimited_length) {
+    throw FieldTextInvalid("max_length " + std::to_string(options.max_length) +
+                           ": give the most characters, 0 for the width, or unlimited_length");
+  }
+  if (options.max_length > 0 && characters > options.max_length) {
+    throw FieldTextInvalid("the initial text has " + std::to_string(characters) +
+                           " characters, more than max_length " +
+                           std::to_string(options.max_length));
+  }
+  if (options.max_length == 0) return std::max(options.width, characters);
+  return options.max_length;
+}
+
+}  // namespace
+
+FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
+                         bool report_keys, const std::string& text) {
+  check_field_fits(console, row, column, width);
+  FieldSetup setup;
+  setup.row = row;
+  setup.column = column;
+  setup.classic = true;
+  setup.characters = GraphemeLine::Characters::bytes;
+  setup.utf8 = console.text_is_utf8();
+  setup.max_length = width;
+  setup.numeric = numeric;
+  setup.report_keys = report_keys;
+  setup.look.width = width;
+  setup.text = fit_text(text, width);
+  return setup;
+}
+
+FieldSetup options_setup(const Console& console, const FieldOptions& options) {
+  check_field_fits(console, options.row, options.column, options.width);
+  const bool utf8 = console.text_is_utf8();
+  check_showable(options.text, utf8, "the initial text");
+  check_message_place(console, options);
+
+  FieldSetup setup;
+  setup.row = options.row;
+  setup.column = options.column;
+  setup.characters = utf8 ? GraphemeLine::Characters::clusters : GraphemeLine::Characters::bytes;
+  setup.utf8 = utf8;
+  setup.numeric = options.numeric;
+  setup.report_keys = options.report_keys;
+  setup.report_home_end = options.report_home_end;
+  setup.filter = options.filter;
+  setup.check = options.check;
+  setup.checked_keys = options.checked_keys;
+  setup.message_row = options.message_row;
+  setup.message_column = options.message_column;
+  setup.message_foreground = options.message_foreground;
+  setup.message_background = options.message_background;
+  setup.text = options.text;
+
+  const std::vector<Segment> characters = segments(options.text, utf8);
+  const int count = static_cast<int>(characters.size());
+  setup.max_length = max_length_for(options, count);
+
+  FieldLook& look = setup.look;
+  look.width = options.width;
+  look.mask = mask_kind(options.mask, utf8);
+  if (look.mask == MaskKind::character) look.mask_text = *options.mask;
+  look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
+
+  int cells = 0;
+  int widest = 0;
+  for (const Segment& s : characters) {
+    const int c = cells_of(std::string_view(options.text).substr(s.start, s.size), utf8);
+    cells += c;
+    widest = std::max(widest, c);
+  }
+  const int shown = look.mask == MaskKind::none        ? cells
+                    : look.mask == MaskKind::character ? count
+                                                       : 0;
+  look.scrolls = setup.max_length == unlimited_length || setup.max_length > options.width ||
+                 shown > options.width;
+  look.markers = look.scrolls && options.width >= 4;
+  if (look.mask == MaskKind::none && look.scrolls && widest > look.widest_shown()) {
+    throw FieldTextInvalid("the initial text has a character " + std::to_string(widest) +
+                           " cells wide; this field shows at most " +
+                           std::to_string(look.widest_shown()));
+  }
+  return setup;
+}
+
+}  // namespace fieldentry
