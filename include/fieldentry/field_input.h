@@ -175,6 +175,10 @@ void field_input(Console& console, std::int16_t row, std::int16_t column, std::i
 
 // Throws FieldOffScreen, naming the values, unless the field fits the screen.
 void check_field_fits(const Console& console, int row, int column, int width);
+// Throws what field_input(console, options) would throw before drawing
+// (FieldOffScreen, FieldTextInvalid), for a program that draws around the
+// field first.
+void check_field_options(const Console& console, const FieldOptions& options);
 
 // The field routine one key at a time, for callers and tests that drive it
 // themselves. field_input is: construct, then until done(): sound the pending

@@ -667,7 +667,8 @@ bool FieldEditor::Field::message_fits() const {
 // The message as the console can show it: '?' for each character it cannot,
 // and on the field's row, left of the field, no further than the field.
 std::string FieldEditor::Field::showable_message(std::string_view message) const {
-  const bool before_field = setup_.message_row == setup_.row;
+  const bool before_field =
+      setup_.message_row == setup_.row && setup_.message_column < setup_.column;
   const int room = before_field ? setup_.column - setup_.message_column : console_.columns();
   std::string shown;
   int cells = 0;

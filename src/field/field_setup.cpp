@@ -233,4 +233,8 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   return setup;
 }
 
+void check_field_options(const Console& console, const FieldOptions& options) {
+  options_setup(console, options);
+}
+
 }  // namespace fieldentry

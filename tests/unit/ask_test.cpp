@@ -93,4 +93,32 @@ TEST(AskPrompt, AFieldPastTheLineIsRefusedBeforeAnythingIsDrawn) {
   EXPECT_EQ(console.screen().row_text(2), std::string(20, ' '));
 }
 
+TEST(AskPrompt, ANumberMustBeCompleteToBeEntered) {
+  MemoryConsole console(3, 50);
+  console.move_cursor(2, 1);
+  console.type("-\r");
+  ask::AskOptions options =
+      *parse_arguments({"--label", "Sum: ", "--width", "6", "--numeric", "2"}).options;
+  ask::AskOptions copy = options;
+  EXPECT_THROW(ask::run_prompt(console, copy), KeyScriptExhausted);
+  EXPECT_EQ(console.beeps(), 1);
+  // The reason stands after the field, on the prompt's line.
+  EXPECT_EQ(console.screen().row_text(2).substr(12, 10), "Please giv");
+  console.type("5\r");
+  EXPECT_EQ(ask::run_prompt(console, options).text, "5");
+}
+
+TEST(AskPrompt, OptionsTheFieldCannotTakeAreRefusedBeforeTheLabelIsDrawn) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--label", "Name: ", "--initial", "a\tb"},
+        std::vector<std::string>{"--label", "Name: ", "--mask", "**"},
+        std::vector<std::string>{"--label", "Na\x01me: "}}) {
+    MemoryConsole console(3, 40, {ordinary(key::enter)});
+    console.move_cursor(2, 1);
+    EXPECT_THROW(ask::run_prompt(console, *parse_arguments(arguments).options), FieldTextInvalid)
+        << arguments.back();
+    EXPECT_EQ(console.screen().row_text(2), std::string(40, ' ')) << arguments.back();
+  }
+}
+
 }  // namespace

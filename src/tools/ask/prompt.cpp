@@ -3,16 +3,34 @@
 #include <fieldentry/text.h>
 
 namespace fieldentry::ask {
+namespace {
+
+// A number must be complete to be entered; what is wrong is said after the
+// field, when there is room.
+void check_numbers(const Console& console, FieldOptions& field) {
+  if (field.numeric == any_text) return;
+  field.check = complete_number(field.numeric);
+  const int after_field = field.column + field.width + 1;
+  if (after_field <= console.columns()) {
+    field.message_row = field.row;
+    field.message_column = after_field;
+    field.message_foreground = label_foreground;
+    field.message_background = label_background;
+  }
+}
+
+}  // namespace
 
 FieldResult run_prompt(Console& console, const AskOptions& options) {
   FieldOptions field = options.field;
   field.row = console.cursor_row();
   field.column = console.cursor_column() + text_width(options.label);
-  check_field_fits(console, field.row, field.column, field.width);
   if (!is_showable_text(options.label)) {
     throw FieldTextInvalid("the label \"" + options.label +
                            "\" has characters that cannot be shown");
   }
+  check_numbers(console, field);
+  check_field_options(console, field);
   console.set_colors(label_foreground, label_background);
   console.write_text(options.label);
   console.set_colors(field_foreground, field_background);
