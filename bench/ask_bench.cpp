@@ -3,7 +3,8 @@
 //   - start-up: from the start of the program until it has drawn its field
 //     and waits for a key;
 //   - a 1 MiB bracketed paste into a field that takes 10,000 characters:
-//     from the first byte sent until the field shows the paste's end, the
+//     from the first byte sent until the program has read all of it, and
+//     until the screen last changed (the field full, the beep), with the
 //     program's CPU time and its peak memory; the floor echoes the same MiB.
 // Prints one table of medians; no figure is judged.
 #include <unistd.h>
@@ -77,7 +78,7 @@ struct Result {
   double startup_ms = not_measured;
   double startup_cpu_ms = not_measured;
   double paste_ms = not_measured;
-  double paste_after_send_ms = not_measured;
+  double paste_read_ms = not_measured;
   double paste_cpu_ms = not_measured;
   double peak_rss_mib = not_measured;
   double bells = not_measured;
@@ -119,7 +120,7 @@ Result run_ask(const std::string& paste) {
   const auto all_sent = steady::now();
   settle(t, "fieldentry-ask after the paste");
   result.paste_ms = ms_between(sent, t.last_output_time());
-  result.paste_after_send_ms = std::max(0.0, ms_between(all_sent, t.last_output_time()));
+  result.paste_read_ms = ms_between(sent, all_sent);
   result.paste_cpu_ms = cpu_ms(t.pid()) - cpu_before;
   result.peak_rss_mib = peak_rss_mib(t.pid());
   result.bells = t.bells();
@@ -146,11 +147,8 @@ Result run_whiptail() {
 Result run_echo(const std::string& paste) {
   Result result;
   PtyTerminal t(rows, columns);
-  const auto started = steady::now();
   t.start({RAW_ECHO_PATH}, terminal_type);
   settle(t, "raw_echo");
-  result.startup_ms = ms_between(started, steady::now());
-  result.startup_cpu_ms = cpu_ms(t.pid());
   const std::string bytes = "\x1b[200~" + paste + "\x1b[201~";
   const std::size_t before = t.output().size();
   const double cpu_before = cpu_ms(t.pid());
@@ -162,7 +160,7 @@ Result run_echo(const std::string& paste) {
     throw std::runtime_error("raw_echo did not echo the paste");
   }
   result.paste_ms = ms_between(sent, t.last_output_time());
-  result.paste_after_send_ms = std::max(0.0, ms_between(all_sent, t.last_output_time()));
+  result.paste_read_ms = ms_between(sent, all_sent);
   result.paste_cpu_ms = cpu_ms(t.pid()) - cpu_before;
   result.peak_rss_mib = peak_rss_mib(t.pid());
   t.send("\x04");
@@ -231,8 +229,8 @@ int main(int argc, char** argv) {
   const std::vector<std::vector<Result>> all = {ask, whiptail, echo};
   print_row("start-up to ready, ms", &Result::startup_ms, 2, all);
   print_row("start-up CPU ms", &Result::startup_cpu_ms, 2, all);
-  print_row("1 MiB paste: ms to last byte", &Result::paste_ms, 2, all);
-  print_row("1 MiB paste: ms after its last byte", &Result::paste_after_send_ms, 2, all);
+  print_row("1 MiB paste: ms until all was read", &Result::paste_read_ms, 2, all);
+  print_row("1 MiB paste: ms to last screen change", &Result::paste_ms, 2, all);
   print_row("1 MiB paste: CPU ms", &Result::paste_cpu_ms, 2, all);
   print_row("1 MiB paste: beeps", &Result::bells, 0, all);
   print_row("peak RSS MiB", &Result::peak_rss_mib, 2, all);
