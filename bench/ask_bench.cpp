@@ -21,12 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/proc_figures.h"
 #include "e2e/pty_terminal.h"
 
 namespace {
 
 using e2e::PtyTerminal;
 using steady = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int rows = 25;
 constexpr int columns = 80;
@@ -34,31 +36,8 @@ const std::string terminal_type = "xterm-256color";
 constexpr int paste_bytes = 1 << 20;
 constexpr int paste_limit = 10000;
 constexpr int field_width = 60;
-const double not_measured = std::numeric_limits<double>::quiet_NaN();
 
-double ms_between(steady::time_point from, steady::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-long long status_value(pid_t pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
-  }
-  return -1;
-}
-
-double cpu_ms(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  return in >> ns ? static_cast<double>(ns) / 1e6 : not_measured;
-}
-
-double peak_rss_mib(pid_t pid) {
-  const long long kib = status_value(pid, "VmHWM");
-  return kib < 0 ? not_measured : static_cast<double>(kib) / 1024.0;
-}
+double cpu_ms(pid_t pid) { return static_cast<double>(cpu_ns(pid)) / 1e6; }
 
 // Words and line breaks, as a pasted document brings them.
 std::string paste_text() {

@@ -23,12 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/proc_figures.h"
 #include "e2e/pty_terminal.h"
 
 namespace {
 
 using e2e::PtyTerminal;
 using steady = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int screen_rows = 25;
 constexpr int screen_cols = 80;
@@ -58,8 +60,6 @@ std::string wide_text() {
 constexpr auto idle_span = std::chrono::seconds(3);
 constexpr int burst_repeats = 250;
 constexpr std::string_view burst_unit = "ab\x7f\x7f";  // leaves the field as it found it
-
-const double not_measured = std::numeric_limits<double>::quiet_NaN();
 
 // Both examp and form_peer switch the keypad to application mode.
 const std::string left_key = "\x1bOD";
@@ -180,62 +180,6 @@ Script wide_script(int repeats) {
     s.checks.push_back({s.keys.size(), text, wide_place.column});
   }
   return s;
-}
-
-// ---- what /proc says about the child ----
-
-std::vector<std::string> task_ids(pid_t pid) {
-  std::vector<std::string> ids;
-  const std::string path = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ids.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-  }
-  return ids;
-}
-
-// Nanoseconds on the CPU, all threads: schedstat has ns precision where
-// /proc/<pid>/stat has clock ticks.
-long long cpu_ns(pid_t pid) {
-  long long total = 0;
-  for (const auto& tid : task_ids(pid)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/schedstat");
-    long long ns = 0;
-    if (in >> ns) total += ns;
-  }
-  return total;
-}
-
-long long status_value(const std::string& path, std::string_view name) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, name.size(), name) == 0 && line.size() > name.size() &&
-        line[name.size()] == ':') {
-      return std::atoll(line.c_str() + name.size() + 1);
-    }
-  }
-  return -1;
-}
-
-long long voluntary_switches(pid_t pid) {
-  long long total = 0;
-  for (const auto& tid : task_ids(pid)) {
-    total += status_value("/proc/" + std::to_string(pid) + "/task/" + tid + "/status",
-                          "voluntary_ctxt_switches");
-  }
-  return total;
-}
-
-double peak_rss_mib(pid_t pid) {
-  const long long kib = status_value("/proc/" + std::to_string(pid) + "/status", "VmHWM");
-  return kib < 0 ? not_measured : static_cast<double>(kib) / 1024.0;
-}
-
-double ms_between(steady::time_point from, steady::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // ---- one session of one program ----
