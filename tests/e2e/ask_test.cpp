@@ -41,15 +41,9 @@ struct AskScript {
     return text.str();
   }
   ::testing::AssertionResult waits_at(int row, int column) {
-    const bool there = terminal.wait_until([&] {
-      const Cursor c = terminal.cursor();
-      return c.visible && c.row == row && c.column == column;
-    });
-    if (!there || !terminal.wait_idle()) {
-      return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
-                                           << terminal.screen_text();
-    }
-    return ::testing::AssertionSuccess();
+    if (terminal.wait_for_cursor(row, column)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
+                                         << terminal.screen_text();
   }
   ::testing::AssertionResult reports(const std::string& line) {
     if (terminal.wait_for_text(3, 1, line)) return ::testing::AssertionSuccess();

@@ -472,6 +472,14 @@ bool PtyTerminal::wait_until(const std::function<bool()>& pred, std::chrono::mil
   }
 }
 
+bool PtyTerminal::wait_for_cursor(int row, int column, std::chrono::milliseconds timeout) {
+  const auto there = [&] {
+    const Cursor c = cursor();
+    return c.visible && c.row == row && c.column == column;
+  };
+  return wait_until(there, timeout) && wait_idle(timeout);
+}
+
 bool PtyTerminal::wait_for_text(int row, int column, std::string_view text,
                                 std::chrono::milliseconds timeout) {
   auto shown = [&] {

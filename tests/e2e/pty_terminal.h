@@ -63,6 +63,9 @@ class PtyTerminal {
   // Waits until `text` stands on the screen starting at row/column.
   bool wait_for_text(int row, int column, std::string_view text,
                      std::chrono::milliseconds timeout = default_timeout);
+  // Waits until the cursor shows at row/column and the child waits idle
+  // there (see wait_idle): a program ready for a key at that place.
+  bool wait_for_cursor(int row, int column, std::chrono::milliseconds timeout = default_timeout);
   // Waits until the child (and every process below it) is blocked with
   // nothing left to do: all output read, all typed input delivered and
   // consumed, and the tasks seen sleeping, unchanged, several times in a row.

@@ -105,17 +105,11 @@ bool draw_ask(const char* out) {
       "pin=$(\"$ASK\" --label 'PIN: ' --width 6 --mask '*'); sleep 30";
   t.start({"/bin/sh", "-c", script}, "xterm-256color",
           {"ASK=" ASK_PATH, "LANG=C.UTF-8", "LC_ALL="});
-  const auto waits_at = [&](int row, int column) {
-    return t.wait_until([&] {
-      const e2e::Cursor c = t.cursor();
-      return c.visible && c.row == row && c.column == column;
-    }) && t.wait_idle();
-  };
-  if (!waits_at(2, 7)) return false;
+  if (!t.wait_for_cursor(2, 7)) return false;
   t.send(std::string(e2e::xterm::end(false)) +
          " Garc\xC3\xAD"
          "a \xE4\xB8\xAD\xE6\x9D\x91\r");
-  if (!waits_at(4, 6)) return false;
+  if (!t.wait_for_cursor(4, 6)) return false;
   t.send("471");
   if (!t.wait_for_text(4, 6, "***") || !t.wait_idle()) return false;
   std::ofstream(out) << render(t);

@@ -31,15 +31,9 @@ struct Probe {
 
   // Waits until the program waits for a key with the cursor shown there.
   ::testing::AssertionResult waits_at(int row, int column) {
-    const bool there = terminal.wait_until([&] {
-      const Cursor c = terminal.cursor();
-      return c.visible && c.row == row && c.column == column;
-    });
-    if (!there || !terminal.wait_idle()) {
-      return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
-                                           << terminal.screen_text();
-    }
-    return ::testing::AssertionSuccess();
+    if (terminal.wait_for_cursor(row, column)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not waiting at " << row << "," << column << ":\n"
+                                         << terminal.screen_text();
   }
   void type(std::string_view keys) {
     terminal.send(keys);
