@@ -113,7 +113,8 @@ void TerminalScreen::write_text(std::string_view text) {
 }
 
 void TerminalScreen::note_written(int row, int first_column, int last_column) {
-  if (written_.size() < static_cast<std::size_t>(row)) written_.resize(static_cast<std::size_t>(row));
+  if (written_.size() < static_cast<std::size_t>(row))
+    written_.resize(static_cast<std::size_t>(row));
   Span& span = written_[static_cast<std::size_t>(row - 1)];
   if (span.last < span.first) {
     span = {first_column, last_column};
