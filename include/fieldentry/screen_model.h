@@ -76,6 +76,7 @@ class ScreenModel {
   const Cell& at(int row, int column) const { return cells_[offset(row, column)]; }
   void grow_storage(int rows, int columns);
   void put_cell(int row, int column, std::string_view text, int width);
+  bool put_plain_ascii(std::string_view text, std::size_t i);
   void blank_if_partial(int row, int column);
 
   int rows_;

@@ -101,9 +101,31 @@ void ScreenModel::put_cell(int row, int column, std::string_view text, int width
   }
 }
 
+// Printable ASCII that nothing joins (the next byte is ASCII too) over a
+// one-cell character: the common case, written without segmenting.
+bool ScreenModel::put_plain_ascii(std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x20 || byte >= 0x7F) return false;
+  if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) return false;
+  const int row = cursor_.row;
+  const int column = cursor_.column;
+  Cell& cell = at(row, column);
+  if (cell.text.empty() || (column < columns_ && at(row, column + 1).text.empty())) return false;
+  cell.text.assign(1, text[i]);
+  cell.foreground = foreground_;
+  cell.background = background_;
+  return true;
+}
+
 int ScreenModel::write_text(std::string_view text) {
   const int start = cursor_.column;
   for (std::size_t i = 0; i < text.size();) {
+    if (cursor_.column > columns_) break;
+    if (put_plain_ascii(text, i)) {
+      ++cursor_.column;
+      ++i;
+      continue;
+    }
     const std::size_t size = grapheme_size(text, i);
     std::string_view character = text.substr(i, size);
     int width = grapheme_width(character);
