@@ -41,6 +41,16 @@ std::size_t grapheme_size(std::string_view text, std::size_t at = 0);
 // assigned, or a mark or format character with nothing before it.
 int grapheme_width(std::string_view cluster);
 
+// The character at `at` (at < text.size()) as a screen draws it: `size`
+// bytes of the text, drawn as `shown` in `cells` cells. A character that
+// cannot be shown is drawn as "?" in one cell.
+struct ShownCharacter {
+  std::size_t size;
+  std::string_view shown;
+  int cells;
+};
+ShownCharacter shown_character(std::string_view text, std::size_t at);
+
 // Cells of a whole text, as ScreenModel writes it: a character that cannot
 // be shown takes one cell (it is drawn as '?').
 int text_width(std::string_view text);

@@ -126,17 +126,11 @@ int ScreenModel::write_text(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t size = grapheme_size(text, i);
-    std::string_view character = text.substr(i, size);
-    int width = grapheme_width(character);
-    if (width == 0) {
-      character = "?";
-      width = 1;
-    }
-    if (cursor_.column + width - 1 > columns_) break;
-    put_cell(cursor_.row, cursor_.column, character, width);
-    cursor_.column += width;
-    i += size;
+    const ShownCharacter character = shown_character(text, i);
+    if (cursor_.column + character.cells - 1 > columns_) break;
+    put_cell(cursor_.row, cursor_.column, character.shown, character.cells);
+    cursor_.column += character.cells;
+    i += character.size;
   }
   return cursor_.column - start;
 }

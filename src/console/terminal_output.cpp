@@ -13,10 +13,6 @@ bool is_printable_byte(char c) {
   return byte >= 32 && byte <= 126;
 }
 
-// What a terminal that is not UTF-8 is sent for a byte of text: control
-// bytes never reach it.
-char shown_char(char c) { return is_printable_byte(c) ? c : '?'; }
-
 bool same_on_screen(const Cell& a, const Cell& b) {
   return a.text == b.text && a.foreground == b.foreground && a.background == b.background;
 }
@@ -38,6 +34,14 @@ std::string shorter_shift(const std::string& one, const std::string& parameteris
 
 bool is_printable_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), is_printable_byte);
+}
+
+std::string as_printable_ascii(std::string_view text) {
+  std::string ascii(text);
+  for (char& c : ascii) {
+    if (!is_printable_byte(c)) c = '?';
+  }
+  return ascii;
 }
 
 int pc_to_ansi(int pc_color) {
@@ -77,21 +81,15 @@ int TerminalOutput::append_shown(std::string_view chars) {
     return static_cast<int>(chars.size());
   }
   if (!utf8_) {
-    for (const char c : chars) out_ += shown_char(c);
+    out_ += as_printable_ascii(chars);
     return static_cast<int>(chars.size());
   }
   int cells = 0;
   for (std::size_t at = 0; at < chars.size();) {
-    const std::size_t size = grapheme_size(chars, at);
-    const std::string_view character = chars.substr(at, size);
-    const int width = grapheme_width(character);
-    if (width > 0) {
-      out_ += character;
-    } else {
-      out_ += '?';
-    }
-    cells += std::max(width, 1);
-    at += size;
+    const ShownCharacter character = shown_character(chars, at);
+    out_ += character.shown;
+    cells += character.cells;
+    at += character.size;
   }
   return cells;
 }

@@ -8,19 +8,9 @@
 namespace fieldentry {
 namespace {
 
-// The text a terminal that is not UTF-8 is given: one cell per byte.
-std::string as_printable_ascii(std::string_view text) {
-  std::string ascii(text);
-  for (char& c : ascii) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 126) c = '?';
-  }
-  return ascii;
-}
-
 // Cells a character of the model takes ("" is the rest of a wide one).
 int cells_of(std::string_view character) {
-  return character.size() <= 1 ? 1 : std::max(1, text_width(character));
+  return character.empty() ? 1 : shown_character(character, 0).cells;
 }
 
 // The bytes of `text` whose characters fit in `room` cells, counted as
@@ -32,11 +22,10 @@ std::size_t fitting_bytes(std::string_view text, int room, bool utf8) {
   int cells = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t size = grapheme_size(text, at);
-    const int width = std::max(1, grapheme_width(text.substr(at, size)));
-    if (cells + width > room) break;
-    cells += width;
-    at += size;
+    const ShownCharacter character = shown_character(text, at);
+    if (cells + character.cells > room) break;
+    cells += character.cells;
+    at += character.size;
   }
   return at;
 }

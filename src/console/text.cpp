@@ -137,13 +137,20 @@ int grapheme_width(std::string_view cluster) {
   return width;
 }
 
+ShownCharacter shown_character(std::string_view text, std::size_t at) {
+  const std::size_t size = grapheme_size(text, at);
+  const std::string_view character = text.substr(at, size);
+  const int cells = grapheme_width(character);
+  if (cells == 0) return {size, "?", 1};
+  return {size, character, cells};
+}
+
 int text_width(std::string_view text) {
   int width = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t size = grapheme_size(text, at);
-    const int cells = grapheme_width(text.substr(at, size));
-    width += cells > 0 ? cells : 1;
-    at += size;
+    const ShownCharacter character = shown_character(text, at);
+    width += character.cells;
+    at += character.size;
   }
   return width;
 }
