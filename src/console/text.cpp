@@ -124,16 +124,16 @@ int grapheme_width(std::string_view cluster) {
   if (cluster.empty()) return 0;
   const auto first = static_cast<unsigned char>(cluster[0]);
   if (cluster.size() == 1 && is_ascii(first)) return first >= 0x20 && first < 0x7F ? 1 : 0;
-  int width = 0;
-  for (std::size_t at = 0; at < cluster.size();) {
+  utf8proc_int32_t lead = 0;
+  std::size_t at = static_cast<std::size_t>(decode_at(cluster, 0, lead));
+  if (lead < 0 || cannot_stand_alone(lead)) return 0;
+  int width = utf8proc_charwidth(lead);
+  while (at < cluster.size()) {
     utf8proc_int32_t code_point = 0;
     at += static_cast<std::size_t>(decode_at(cluster, at, code_point));
     if (code_point < 0) return 0;
     width += utf8proc_charwidth(code_point);
   }
-  utf8proc_int32_t lead = 0;
-  decode_at(cluster, 0, lead);
-  if (cannot_stand_alone(lead)) return 0;
   return width;
 }
 
