@@ -10,6 +10,7 @@ namespace {
 constexpr int default_width = 20;
 constexpr int widest = 1000;
 constexpr int most_decimals = 18;
+constexpr int longest = 1 << 24;
 
 std::optional<int> whole_number_in(std::string_view text, int low, int high) {
   int value = 0;
@@ -55,41 +56,65 @@ std::string needs_number(const std::string& option, int low, int high) {
          std::to_string(high);
 }
 
-// Applies one option that takes a value; an error message, or empty.
-std::string apply_valued(const std::string& option, const std::string& value, AskOptions& ask) {
-  FieldOptions& field = ask.field;
-  if (option == "--width") {
-    const auto width = whole_number_in(value, 1, widest);
-    if (!width) return needs_number(option, 1, widest);
-    field.width = *width;
-  } else if (option == "--max-length") {
-    const auto length = whole_number_in(value, 0, 1 << 24);
-    if (!length) return needs_number(option, 0, 1 << 24) + " (0 for no limit)";
-    field.max_length = *length == 0 ? unlimited_length : *length;
-  } else if (option == "--numeric") {
-    const auto numeric = whole_number_in(value, -1, most_decimals);
-    if (!numeric) return needs_number(option, -1, most_decimals);
-    field.numeric = *numeric;
-  } else if (option == "--initial") {
-    field.text = value;
-  } else if (option == "--mask") {
-    field.mask = value;
-  } else if (option == "--placeholder") {
-    field.placeholder = value;
-  } else if (option == "--label") {
-    ask.label = value;
-  } else {
-    return "unknown option " + option;
-  }
+// An option that takes a value: it applies the value to the options and
+// returns an error message, or nothing when the value is good.
+struct ValuedOption {
+  std::string_view name;
+  std::string (*apply)(const std::string& option, const std::string& value, AskOptions& ask);
+};
+
+std::string apply_width(const std::string& option, const std::string& value, AskOptions& ask) {
+  const auto width = whole_number_in(value, 1, widest);
+  if (!width) return needs_number(option, 1, widest);
+  ask.field.width = *width;
   return {};
 }
 
-bool takes_value(const std::string& option) {
-  for (const char* name : {"--width", "--max-length", "--numeric", "--initial", "--mask",
-                           "--placeholder", "--label"}) {
-    if (option == name) return true;
+std::string apply_max_length(const std::string& option, const std::string& value, AskOptions& ask) {
+  const auto length = whole_number_in(value, 0, longest);
+  if (!length) return needs_number(option, 0, longest) + " (0 for no limit)";
+  ask.field.max_length = *length == 0 ? unlimited_length : *length;
+  return {};
+}
+
+std::string apply_numeric(const std::string& option, const std::string& value, AskOptions& ask) {
+  const auto numeric = whole_number_in(value, -1, most_decimals);
+  if (!numeric) return needs_number(option, -1, most_decimals);
+  ask.field.numeric = *numeric;
+  return {};
+}
+
+constexpr ValuedOption valued_options[] = {
+    {"--width", apply_width},
+    {"--max-length", apply_max_length},
+    {"--numeric", apply_numeric},
+    {"--initial",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.field.text = value;
+       return std::string();
+     }},
+    {"--mask",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.field.mask = value;
+       return std::string();
+     }},
+    {"--placeholder",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.field.placeholder = value;
+       return std::string();
+     }},
+    {"--label",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.label = value;
+       return std::string();
+     }},
+};
+
+const ValuedOption* valued_option(const std::string& name) {
+  for (const ValuedOption& option : valued_options) {
+    if (option.name == name) return &option;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -100,10 +125,10 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   ArgumentReader reader(arguments);
   while (!reader.done()) {
     const std::string option = reader.take_option();
-    if (takes_value(option)) {
+    if (const ValuedOption* valued = valued_option(option)) {
       const std::optional<std::string> value = reader.take_value();
       if (!value) return {std::nullopt, option + " needs a value"};
-      if (std::string error = apply_valued(option, *value, ask); !error.empty()) {
+      if (std::string error = valued->apply(option, *value, ask); !error.empty()) {
         return {std::nullopt, error};
       }
       continue;
