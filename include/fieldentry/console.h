@@ -77,6 +77,8 @@ inline constexpr int escape = 27;
 // PC keyboard scan codes of the extended keys.
 namespace scan {
 inline constexpr int unknown = 0;
+// Shift-Tab, the PC's extended code for the back tab.
+inline constexpr int shift_tab = 15;
 inline constexpr int f1 = 59;
 inline constexpr int f2 = 60;
 inline constexpr int f3 = 61;
@@ -105,12 +107,25 @@ inline constexpr int ctrl_right = 116;
 inline constexpr int resize = 0x100;
 // Not a key: the user pasted text, which Console::take_paste hands over.
 inline constexpr int paste = 0x101;
+// Not a key: a mouse button was pressed, on a console asked for clicks
+// (Console::report_clicks); Console::take_click says where.
+inline constexpr int click = 0x102;
 }  // namespace scan
 
 inline constexpr KeyPress ordinary(int code) { return {false, code}; }
 inline constexpr KeyPress extended(int code) { return {true, code}; }
 inline constexpr KeyPress resize_event = extended(scan::resize);
 inline constexpr KeyPress paste_event = extended(scan::paste);
+inline constexpr KeyPress click_event = extended(scan::click);
+
+// Where a mouse button was pressed: the cell, in screen coordinates; row 0
+// when there was no click.
+struct MouseClick {
+  int row = 0;
+  int column = 0;
+
+  friend bool operator==(const MouseClick&, const MouseClick&) = default;
+};
 
 // A piece of pasted text, as paste_as_text (text.h) makes it: line breaks
 // and tabs are spaces, and no control character or key sequence is left in
@@ -171,6 +186,13 @@ class Console {
   // The pasted text of the paste_event poll_key has just returned; empty
   // when there is none.
   virtual PastedText take_paste() { return {}; }
+  // Asks for click_event when a mouse button is pressed (on), or no longer
+  // (off); returns whether this console can report clicks at all. Off when
+  // a console opens.
+  virtual bool report_clicks(bool /*on*/) { return false; }
+  // The cell of the click_event poll_key has just returned; row 0 when
+  // there is none.
+  virtual MouseClick take_click() { return {}; }
   // Puts everything written so far on the screen, for a program that
   // writes without reading keys.
   virtual void flush() {}

@@ -114,7 +114,8 @@ struct FieldOptions {
   // complete number on leaving is complete_number's check: give it as
   // `check`.
   int numeric = any_text;
-  // Tab, F1-F10, Up, Down, Page Up and Page Down end the field too.
+  // Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page Down end the field
+  // too (the classic call refuses Shift-Tab).
   bool report_keys = false;
   // Home and End end the field (whatever report_keys is) instead of moving
   // to the start and the end.

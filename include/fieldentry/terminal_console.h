@@ -75,6 +75,14 @@ struct TerminalOptions {
   // an answer within one second open_terminal fails ("the terminal did not
   // report its cursor position").
   bool find_cursor = false;
+  // With find_cursor, for a program that draws whole lines below what the
+  // terminal shows: the console's cursor starts in column 1 of the first
+  // free line (the cursor's own when it stands in column 1, the next one
+  // otherwise), and when fewer than fresh_rows lines are left from there to
+  // the bottom, the terminal scrolls up first to make room, as line feeds on
+  // its last row would (never by more than its height). 0: the cursor stays
+  // where the terminal has it.
+  int fresh_rows = 0;
 };
 
 // Opens the terminal. On failure returns null and a one-line reason in

@@ -186,6 +186,8 @@ KeyTable common_key_sequences() {
       {"\x1b[[D", extended(scan::f4)},
       {"\x1b[[E", extended(scan::f5)},
       {"\x1bOM", ordinary(key::enter)},
+      // Shift-Tab (back tab): ECMA-48's CBT, which xterm and its followers send.
+      {"\x1b[Z", extended(scan::shift_tab)},
       // Ctrl+Left and Ctrl+Right: xterm and the terminals that copy it,
       // rxvt, older xterm modes and Terminal.app.
       {"\x1b[1;5D", extended(scan::ctrl_left)},
@@ -216,7 +218,7 @@ KeyTable terminal_key_table() {
       {"kpp", extended(scan::page_up)},      {"knp", extended(scan::page_down)},
       {"kich1", extended(scan::insert)},     {"kdch1", extended(scan::del)},
       {"kent", ordinary(key::enter)},        {"kLFT5", extended(scan::ctrl_left)},
-      {"kRIT5", extended(scan::ctrl_right)},
+      {"kRIT5", extended(scan::ctrl_right)}, {"kcbt", extended(scan::shift_tab)},
   };
   KeyTable table;
   for (const Named& named : keys) {

@@ -203,7 +203,10 @@ int FieldEditor::Field::ending_code(KeyPress key) const {
     const bool reported = setup_.classic ? setup_.report_keys : setup_.report_home_end;
     return reported ? key.code : 0;
   }
-  return is_function_or_navigation(key.code) && setup_.report_keys ? key.code : 0;
+  // The classic call knows no Shift-Tab.
+  if (key.code == scan::shift_tab && setup_.classic) return 0;
+  const bool reportable = is_function_or_navigation(key.code) || key.code == scan::shift_tab;
+  return reportable && setup_.report_keys ? key.code : 0;
 }
 
 void FieldEditor::Field::handle_key(KeyPress key) {

@@ -166,15 +166,15 @@ output.
   --initial TEXT      the text the field starts with
   --mask CHAR         show CHAR for each character typed; '' shows nothing
   --placeholder TEXT  shown dimmed while the field is empty
-  --report-keys       Tab, F1-F10, Up, Down, Page Up and Page Down end the
-                      field too
+  --report-keys       Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page
+                      Down end the field too
   --report-home-end   Home and End end the field instead of moving
   --help              print this help and exit
   --version           print the version and exit
 
 Exit status: 0 Enter, 1 Esc, 2 bad options or no terminal; with
 --report-keys: 3 Tab, 4 Up, 5 Down, 6 Page Up, 7 Page Down, 8 Home, 9 End,
-11-20 F1-F10, the key's name also on standard error. The text is printed
+10 Shift-Tab, 11-20 F1-F10, the key's name also on standard error. The text is printed
 for every key but Esc.
 )";
 }
@@ -199,6 +199,8 @@ Ending ending_for_key(int key_code) {
       return {8, "Home"};
     case scan::end:
       return {9, "End"};
+    case scan::shift_tab:
+      return {10, "Shift-Tab"};
     default:
       break;
   }
