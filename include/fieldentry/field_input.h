@@ -205,6 +205,18 @@ class FieldEditor {
   // Hides the cursor and sets the thin-bar shape.
   void finish();
 
+  // For several fields open on one screen (a form), the user in one at a
+  // time. Leaving: the cursor hidden, a message the field shows blanked.
+  void leave();
+  // Entering again: the cursor after the text (the text scrolls to it), in
+  // insert mode or overwrite mode as asked, shown.
+  void enter(bool insert);
+  // The cursor back on its cell, shown, after the caller drew elsewhere.
+  void resume();
+  // Refuses the key just handled for a reason given by the caller: one beep
+  // pending and the message shown as the field's check's would be.
+  void refuse(const std::string& message);
+
   bool done() const;
   bool beep_pending() const;
   bool insert_mode() const;

@@ -92,6 +92,21 @@ class FieldEditor::Field {
     console_.set_cursor_shape(cursor_shape::bar);
   }
 
+  void leave() {
+    clear_message();
+    console_.set_cursor_visible(false);
+  }
+  void enter(bool insert);
+  void resume() {
+    if (!fits_screen_) return;
+    console_.move_cursor(setup_.row, setup_.column + cursor_cell_now());
+    console_.set_cursor_visible(true);
+  }
+  void refuse_with(const std::string& message) {
+    refuse();
+    show_message(message);
+  }
+
   bool done() const { return done_; }
   bool beep_pending() const { return beep_pending_; }
   bool insert_mode() const { return insert_mode_; }
@@ -303,6 +318,18 @@ int FieldEditor::Field::word_start_after() const {
   while (i < size && line_.character(i) != " ") ++i;
   while (i < size && line_.character(i) == " ") ++i;
   return i;
+}
+
+void FieldEditor::Field::enter(bool insert) {
+  insert_mode_ = insert;
+  console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
+  cursor_ = line_.size();
+  if (!fits_screen_) return;
+  // The field's own moves are along its row. A scrolling field finds its
+  // cursor's cell once its view has followed the cursor.
+  console_.move_cursor(setup_.row, setup_.column + (shows_in_place() ? cursor_cell_now() : 0));
+  show_edit({});
+  console_.set_cursor_visible(true);
 }
 
 void FieldEditor::Field::toggle_insert() {
@@ -736,6 +763,10 @@ FieldEditor::~FieldEditor() = default;
 void FieldEditor::handle_key(KeyPress key) { field_->handle_key(key); }
 void FieldEditor::sound_pending_beep() { field_->sound_pending_beep(); }
 void FieldEditor::finish() { field_->finish(); }
+void FieldEditor::leave() { field_->leave(); }
+void FieldEditor::enter(bool insert) { field_->enter(insert); }
+void FieldEditor::resume() { field_->resume(); }
+void FieldEditor::refuse(const std::string& message) { field_->refuse_with(message); }
 bool FieldEditor::done() const { return field_->done(); }
 bool FieldEditor::beep_pending() const { return field_->beep_pending(); }
 bool FieldEditor::insert_mode() const { return field_->insert_mode(); }

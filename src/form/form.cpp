@@ -1,0 +1,546 @@
+#include <fieldentry/form.h>
+#include <fieldentry/text.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace fieldentry {
+namespace {
+
+// A row's run of cells, for telling what overlaps.
+struct Span {
+  int row = 0;
+  int first = 0;
+  int end = 0;  // one past the last cell
+
+  bool overlaps(const Span& other) const {
+    return row == other.row && first < other.end && other.first < end;
+  }
+};
+
+// The key code a key has among the keys that end a field (FieldResult), or
+// 0 for one that only edits.
+int ending_code(KeyPress key) {
+  if (key.extended) return key.code;
+  const bool ends = key.code == key::tab || key.code == key::enter || key.code == key::escape;
+  return ends ? key.code : 0;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+class Form::State {
+ public:
+  State(Form& owner, Console& console, FormOptions options);
+
+  void handle_key(KeyPress key);
+  void sound_pending_beep();
+  void finish();
+
+  Form* owner = nullptr;
+  Console& console;
+  FormOptions options;
+
+  bool done = false;
+  bool submitted = false;
+  int key_code = 0;
+  bool beep_pending() const {
+    return beep_pending_ || (current_ >= 0 && editor(current_).beep_pending());
+  }
+  bool insert_mode() const { return current_ >= 0 ? editor(current_).insert_mode() : insert_; }
+  int current() const { return current_; }
+  int cursor_index() const { return current_ >= 0 ? editor(current_).index() : 0; }
+  int size() const { return static_cast<int>(entries_.size()); }
+  int index_of(std::string_view name) const;
+  const FormField& field(int index) const { return entry(index).spec; }
+  const std::string& value(int index) const { return editor(index).work_text(); }
+  void set_value(int index, const std::string& text);
+
+ private:
+  struct Entry {
+    FormField spec;
+    // What the field's editor is made from: the spec's field without the
+    // keys and the check the form handles itself.
+    FieldOptions editor_options;
+    std::string name;
+    std::string initial;
+    Span label;
+    std::optional<FieldEditor> editor;
+  };
+
+  enum class Direction { backward, forward };
+
+  const Entry& entry(int index) const;
+  Entry& entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+  const FieldEditor& editor(int index) const { return *entry(index).editor; }
+  FieldEditor& editor(int index) { return *entry(index).editor; }
+
+  void prepare_entries(const Console& screen);
+  void check_overlaps() const;
+  void check_names() const;
+  void draw_labels();
+  void draw_label(const Entry& e);
+  void use_colors_of(int index);
+  void open_editor(int index, const std::string& text);
+
+  bool can_enter(int index) const;
+  int next_after(int from, bool wrap) const;
+  int previous_before(int from, bool wrap) const;
+  int first_to_enter() const { return next_after(-1, false); }
+  int last_to_enter() const { return previous_before(size(), false); }
+
+  void move_key(int code);
+  void go(int target, Direction direction);
+  bool passes_check(int index);
+  void submit(int code);
+  void cancel();
+  void click(MouseClick at);
+  void edit(KeyPress key);
+  void redraw_after_resize();
+  void refuse() { beep_pending_ = true; }
+
+  std::vector<Entry> entries_;
+  int colors_found_foreground_;
+  int colors_found_background_;
+  int current_ = -1;
+  bool insert_ = false;
+  bool beep_pending_ = false;
+};
+
+Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
+    : owner(&owner_form),
+      console(screen),
+      options(std::move(form_options)),
+      colors_found_foreground_(screen.foreground()),
+      colors_found_background_(screen.background()) {
+  prepare_entries(screen);
+  check_overlaps();
+  check_names();
+  draw_labels();
+  for (int i = 0; i < size(); ++i) {
+    open_editor(i, entry(i).initial);
+    editor(i).leave();
+  }
+  current_ = first_to_enter();
+  if (current_ >= 0) {
+    use_colors_of(current_);
+    editor(current_).enter(insert_);
+  }
+}
+
+const Form::State::Entry& Form::State::entry(int index) const {
+  if (index < 0 || index >= size()) {
+    throw std::out_of_range("the form has no field " + std::to_string(index));
+  }
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+// Each field as its editor will have it, checked as field_input checks it,
+// and its label's place.
+void Form::State::prepare_entries(const Console& screen) {
+  if (options.fields.empty()) throw FieldTextInvalid("a form needs at least one field");
+  const bool utf8 = screen.text_is_utf8();
+  for (const FormField& spec : options.fields) {
+    Entry e;
+    e.spec = spec;
+    e.name = spec.name.empty() ? spec.label : spec.name;
+    e.initial = spec.field.text;
+    FieldOptions& field = e.editor_options;
+    field = spec.field;
+    field.report_keys = false;
+    field.report_home_end = false;
+    field.check = {};
+    field.checked_keys = {};
+    field.message_row = options.message_row;
+    field.message_column = options.message_column;
+    field.message_foreground = options.colors.message_foreground;
+    field.message_background = options.colors.message_background;
+    const std::string which = "the field " + quoted(e.name) + ": ";
+    try {
+      check_field_options(screen, field);
+    } catch (const FieldOffScreen& error) {
+      throw FieldOffScreen(which + error.what());
+    } catch (const FieldTextInvalid& error) {
+      throw FieldTextInvalid(which + error.what());
+    }
+    const bool showable = utf8 ? is_showable_text(spec.label)
+                               : std::all_of(spec.label.begin(), spec.label.end(),
+                                             [](char c) { return c >= 32 && c < 127; });
+    if (!showable) {
+      throw FieldTextInvalid("the label " + quoted(spec.label) +
+                             " has characters that cannot be shown");
+    }
+    const int width = utf8 ? text_width(spec.label) : static_cast<int>(spec.label.size());
+    e.label.row = spec.label_row != 0 ? spec.label_row : field.row;
+    e.label.first = spec.label_column != 0 ? spec.label_column : field.column - width - 1;
+    e.label.end = e.label.first + width;
+    if (e.label.row < 1 || e.label.row > screen.rows() || e.label.first < 1 ||
+        e.label.end - 1 > screen.columns()) {
+      throw FieldOffScreen("the label " + quoted(spec.label) + " at row " +
+                           std::to_string(e.label.row) + ", column " +
+                           std::to_string(e.label.first) + " does not fit the " +
+                           std::to_string(screen.columns()) + "x" + std::to_string(screen.rows()) +
+                           " screen (columns x rows)");
+    }
+    entries_.push_back(std::move(e));
+  }
+}
+
+void Form::State::check_overlaps() const {
+  std::vector<std::pair<Span, std::string>> taken;
+  for (const Entry& e : entries_) {
+    const FieldOptions& f = e.editor_options;
+    taken.push_back({{f.row, f.column, f.column + f.width}, "the field " + quoted(e.name)});
+    if (e.label.end > e.label.first) {
+      taken.push_back({e.label, "the label " + quoted(e.spec.label)});
+    }
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    for (std::size_t j = i + 1; j < taken.size(); ++j) {
+      if (taken[i].first.overlaps(taken[j].first)) {
+        throw FieldTextInvalid(taken[i].second + " and " + taken[j].second + " overlap");
+      }
+    }
+  }
+}
+
+void Form::State::check_names() const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& name = entries_[i].name;
+    if (name.empty()) continue;
+    for (std::size_t j = i + 1; j < entries_.size(); ++j) {
+      if (entries_[j].name == name) throw FieldTextInvalid("two fields are named " + quoted(name));
+    }
+  }
+}
+
+void Form::State::draw_labels() {
+  for (const Entry& e : entries_) draw_label(e);
+}
+
+void Form::State::draw_label(const Entry& e) {
+  if (e.label.end == e.label.first) return;
+  if (e.label.row > console.rows() || e.label.first > console.columns()) return;
+  console.set_colors(options.colors.label_foreground, options.colors.label_background);
+  console.move_cursor(e.label.row, e.label.first);
+  console.write_text(e.spec.label);
+}
+
+// A field draws in the console's colours.
+void Form::State::use_colors_of(int index) {
+  const FormColors& colors = options.colors;
+  if (entry(index).spec.read_only) {
+    console.set_colors(colors.read_only_foreground, colors.read_only_background);
+  } else {
+    console.set_colors(colors.field_foreground, colors.field_background);
+  }
+}
+
+void Form::State::open_editor(int index, const std::string& text) {
+  Entry& e = entry(index);
+  FieldOptions field = e.editor_options;
+  field.text = text;
+  use_colors_of(index);
+  e.editor.reset();
+  e.editor.emplace(console, field);
+}
+
+int Form::State::index_of(std::string_view name) const {
+  for (int i = 0; i < size(); ++i) {
+    if (entries_[static_cast<std::size_t>(i)].name == name) return i;
+  }
+  return -1;
+}
+
+void Form::State::set_value(int index, const std::string& text) {
+  FieldOptions field = entry(index).editor_options;
+  field.text = text;
+  check_field_options(console, field);
+  if (index == current_) insert_ = editor(index).insert_mode();
+  open_editor(index, text);
+  if (index == current_) {
+    editor(index).enter(insert_);
+    return;
+  }
+  editor(index).leave();
+  if (current_ >= 0) {
+    use_colors_of(current_);
+    editor(current_).resume();
+  }
+}
+
+// ---- where the keys go ----
+
+bool Form::State::can_enter(int index) const {
+  const FormField& spec = entry(index).spec;
+  return !spec.read_only && !(spec.skip_when && spec.skip_when(*owner));
+}
+
+int Form::State::next_after(int from, bool wrap) const {
+  for (int i = from + 1; i < size(); ++i) {
+    if (can_enter(i)) return i;
+  }
+  if (!wrap) return -1;
+  for (int i = 0; i < from; ++i) {
+    if (can_enter(i)) return i;
+  }
+  return -1;
+}
+
+int Form::State::previous_before(int from, bool wrap) const {
+  for (int i = from - 1; i >= 0; --i) {
+    if (can_enter(i)) return i;
+  }
+  if (!wrap) return -1;
+  for (int i = size() - 1; i > from; --i) {
+    if (can_enter(i)) return i;
+  }
+  return -1;
+}
+
+void Form::State::handle_key(KeyPress key) {
+  if (key == resize_event) return redraw_after_resize();
+  if (key == click_event) return click(console.take_click());
+  const int code = ending_code(key);
+  if (code == key::escape) return cancel();
+  const auto& submit_keys = options.submit_keys;
+  if (code != 0 && std::find(submit_keys.begin(), submit_keys.end(), code) != submit_keys.end()) {
+    return submit(code);
+  }
+  if (current_ < 0) return code == key::enter ? submit(code) : refuse();
+  switch (code) {
+    case key::enter:
+    case key::tab:
+    case scan::shift_tab:
+    case scan::down:
+    case scan::up:
+    case scan::page_down:
+    case scan::page_up:
+      return move_key(code);
+    default:
+      return edit(key);
+  }
+}
+
+void Form::State::move_key(int code) {
+  int target = -1;
+  Direction direction = Direction::forward;
+  switch (code) {
+    case key::enter:
+      target = next_after(current_, false);
+      if (target < 0) return submit(code);
+      break;
+    case key::tab:
+      target = next_after(current_, true);
+      break;
+    case scan::down:
+      target = next_after(current_, false);
+      break;
+    case scan::page_down:
+      target = last_to_enter();
+      break;
+    case scan::shift_tab:
+      target = previous_before(current_, true);
+      direction = Direction::backward;
+      break;
+    case scan::up:
+      target = previous_before(current_, false);
+      direction = Direction::backward;
+      break;
+    case scan::page_up:
+      target = first_to_enter();
+      direction = Direction::backward;
+      break;
+    default:
+      break;
+  }
+  if (target < 0 || target == current_) return refuse();
+  go(target, direction);
+}
+
+// Leaving forwards the field must pass its check first.
+void Form::State::go(int target, Direction direction) {
+  if (current_ >= 0) {
+    if (direction == Direction::forward && !passes_check(current_)) return;
+    insert_ = editor(current_).insert_mode();
+    editor(current_).leave();
+  }
+  current_ = target;
+  use_colors_of(current_);
+  editor(current_).enter(insert_);
+}
+
+bool Form::State::passes_check(int index) {
+  const TextCheck& check = entry(index).spec.field.check;
+  if (!check) return true;
+  const std::optional<std::string> message = check(value(index));
+  if (!message) return true;
+  editor(index).refuse(*message);
+  return false;
+}
+
+void Form::State::submit(int code) {
+  if (current_ >= 0 && !passes_check(current_)) return;
+  for (int i = 0; i < size(); ++i) {
+    if (i == current_ || !can_enter(i)) continue;
+    const TextCheck& check = entry(i).spec.field.check;
+    if (!check) continue;
+    if (const std::optional<std::string> message = check(value(i))) {
+      go(i, Direction::backward);
+      editor(i).refuse(*message);
+      return;
+    }
+  }
+  if (options.check) {
+    if (const std::optional<FormRefusal> refusal = options.check(*owner)) {
+      const int named = index_of(refusal->field);
+      if (named >= 0 && named != current_ && can_enter(named)) go(named, Direction::backward);
+      if (current_ >= 0) {
+        editor(current_).refuse(refusal->message);
+      } else {
+        refuse();
+      }
+      return;
+    }
+  }
+  done = true;
+  submitted = true;
+  key_code = code;
+}
+
+// Every field back to its initial value, on the screen too; the program
+// hears of each field the user had changed.
+void Form::State::cancel() {
+  if (current_ >= 0) editor(current_).leave();
+  std::vector<int> changed;
+  for (int i = 0; i < size(); ++i) {
+    if (value(i) == entry(i).initial) continue;
+    open_editor(i, entry(i).initial);
+    editor(i).leave();
+    if (!entry(i).spec.read_only) changed.push_back(i);
+  }
+  if (options.on_change) {
+    for (const int i : changed) options.on_change(*owner, i);
+  }
+  done = true;
+  submitted = false;
+  key_code = key::escape;
+}
+
+void Form::State::click(MouseClick at) {
+  for (int i = 0; i < size(); ++i) {
+    const FieldOptions& f = entry(i).editor_options;
+    if (at.row != f.row || at.column < f.column || at.column >= f.column + f.width) continue;
+    if (i == current_ || !can_enter(i)) return;
+    return go(i, current_ >= 0 && i < current_ ? Direction::backward : Direction::forward);
+  }
+}
+
+void Form::State::edit(KeyPress key) {
+  FieldEditor& field = editor(current_);
+  if (!options.on_change) return field.handle_key(key);
+  const std::string before = field.work_text();
+  field.handle_key(key);
+  if (field.work_text() != before) options.on_change(*owner, current_);
+}
+
+// Each field draws itself again where it fits; the one the user is in
+// last, so that the cursor ends there.
+void Form::State::redraw_after_resize() {
+  draw_labels();
+  for (int i = 0; i < size(); ++i) {
+    if (i == current_) continue;
+    use_colors_of(i);
+    editor(i).handle_key(resize_event);
+    editor(i).leave();
+  }
+  if (current_ >= 0) {
+    use_colors_of(current_);
+    editor(current_).handle_key(resize_event);
+  } else {
+    console.set_cursor_visible(false);
+  }
+}
+
+void Form::State::sound_pending_beep() {
+  if (beep_pending_) {
+    console.beep();
+    beep_pending_ = false;
+  }
+  if (current_ >= 0) editor(current_).sound_pending_beep();
+}
+
+void Form::State::finish() {
+  if (current_ >= 0) {
+    editor(current_).finish();
+  } else {
+    console.set_cursor_visible(false);
+    console.set_cursor_shape(cursor_shape::bar);
+  }
+  console.set_colors(colors_found_foreground_, colors_found_background_);
+}
+
+// ---- Form ----
+
+Form::Form(Console& console, FormOptions options)
+    : state_(std::make_unique<State>(*this, console, std::move(options))) {}
+
+Form::Form(Form&& other) noexcept : state_(std::move(other.state_)) {
+  if (state_) state_->owner = this;
+}
+
+Form::~Form() = default;
+
+FormResult Form::run() {
+  while (!done()) {
+    sound_pending_beep();
+    std::optional<KeyPress> key;
+    while (!(key = state_->console.poll_key())) state_->console.wait_for_key();
+    handle_key(*key);
+  }
+  finish();
+  return {submitted(), key_code(), values()};
+}
+
+void Form::handle_key(KeyPress key) { state_->handle_key(key); }
+void Form::sound_pending_beep() { state_->sound_pending_beep(); }
+void Form::finish() { state_->finish(); }
+bool Form::done() const { return state_->done; }
+bool Form::submitted() const { return state_->submitted; }
+int Form::key_code() const { return state_->key_code; }
+bool Form::beep_pending() const { return state_->beep_pending(); }
+bool Form::insert_mode() const { return state_->insert_mode(); }
+int Form::size() const { return state_->size(); }
+int Form::current() const { return state_->current(); }
+int Form::cursor_index() const { return state_->cursor_index(); }
+int Form::index_of(std::string_view name) const { return state_->index_of(name); }
+const FormField& Form::field(int index) const { return state_->field(index); }
+const std::string& Form::value(int index) const { return state_->value(index); }
+
+const std::string& Form::value(std::string_view name) const {
+  const int index = index_of(name);
+  if (index < 0)
+    throw std::out_of_range("the form has no field named \"" + std::string(name) + "\"");
+  return value(index);
+}
+
+std::vector<std::string> Form::values() const {
+  std::vector<std::string> all;
+  for (int i = 0; i < size(); ++i) all.push_back(value(i));
+  return all;
+}
+
+void Form::set_value(int index, const std::string& text) { state_->set_value(index, text); }
+
+void Form::set_value(std::string_view name, const std::string& text) {
+  const int index = index_of(name);
+  if (index < 0)
+    throw std::out_of_range("the form has no field named \"" + std::string(name) + "\"");
+  set_value(index, text);
+}
+
+}  // namespace fieldentry

@@ -1,0 +1,389 @@
+// Forms on the in-memory console: where each key goes, checks, conditions,
+// reactions, cancel and resize.
+#include <fieldentry/form.h>
+#include <fieldentry/memory_console.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fieldentry {
+namespace {
+
+constexpr int message_row = 10;
+
+FormField text_field(std::string label, int row, int width, std::string initial = "") {
+  FormField f;
+  f.label = std::move(label);
+  f.field.row = row;
+  f.field.column = 20;
+  f.field.width = width;
+  f.field.text = std::move(initial);
+  return f;
+}
+
+// Name "abc", Quantity "12" (whole numbers), Note "" (placeholder).
+FormOptions three_fields() {
+  FormOptions options;
+  options.fields.push_back(text_field("Name", 2, 10, "abc"));
+  FormField quantity = text_field("Quantity", 3, 6, "12");
+  quantity.field.numeric = whole_number;
+  quantity.field.filter = numeric_filter(whole_number);
+  options.fields.push_back(quantity);
+  FormField note = text_field("Note", 4, 12);
+  note.field.placeholder = "optional";
+  options.fields.push_back(note);
+  options.message_row = message_row;
+  return options;
+}
+
+struct FormHarness {
+  MemoryConsole console;
+  Form form;
+
+  explicit FormHarness(FormOptions options) : form(console, std::move(options)) {}
+
+  void press(KeyPress key) {
+    form.handle_key(key);
+    form.sound_pending_beep();
+  }
+  void press_all(const std::vector<KeyPress>& keys) {
+    for (const KeyPress key : keys) press(key);
+  }
+  void type(std::string_view text) {
+    for (const char c : text) press(ordinary(static_cast<unsigned char>(c)));
+  }
+  std::string row(int r) const { return console.screen().row_text(r); }
+  std::string cells(int r, int column, int width) const {
+    return row(r).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(width));
+  }
+};
+
+const KeyPress tab = ordinary(key::tab);
+const KeyPress enter = ordinary(key::enter);
+const KeyPress esc = ordinary(key::escape);
+const KeyPress shift_tab = extended(scan::shift_tab);
+const KeyPress up = extended(scan::up);
+const KeyPress down = extended(scan::down);
+const KeyPress page_up = extended(scan::page_up);
+const KeyPress page_down = extended(scan::page_down);
+const KeyPress left = extended(scan::left);
+const KeyPress insert = extended(scan::insert);
+
+struct Navigation {
+  const char* what;
+  std::vector<KeyPress> keys;
+  std::string typed;  // typed after the keys
+  int field;          // the field the user is in after them
+  int cursor;         // its cursor index
+  std::string text;
+  int beeps;
+};
+
+TEST(Form, EachKeyGoesWhereItShould) {
+  const Navigation cases[] = {
+      {"the first field, cursor after its text", {}, "", 0, 4, "abc", 0},
+      {"Tab goes to the next", {tab}, "", 1, 3, "12", 0},
+      {"Down goes to the next", {down}, "", 1, 3, "12", 0},
+      {"Enter goes to the next", {enter}, "", 1, 3, "12", 0},
+      {"twice to the third, empty", {tab, tab}, "", 2, 1, "", 0},
+      {"Tab goes round to the first", {tab, tab, tab}, "", 0, 4, "abc", 0},
+      {"Shift-Tab goes round to the last", {shift_tab}, "", 2, 1, "", 0},
+      {"Shift-Tab goes back", {tab, shift_tab}, "", 0, 4, "abc", 0},
+      {"Up goes back", {tab, tab, up}, "", 1, 3, "12", 0},
+      {"Up in the first is refused", {up}, "", 0, 4, "abc", 1},
+      {"Down in the last is refused", {page_down, down}, "", 2, 1, "", 1},
+      {"Page Down goes to the last", {page_down}, "", 2, 1, "", 0},
+      {"Page Up goes to the first", {page_down, page_up}, "", 0, 4, "abc", 0},
+      {"Page Up in the first is refused", {page_up}, "", 0, 4, "abc", 1},
+      {"typing on coming back adds to the text", {tab}, "3", 1, 4, "123", 0},
+      {"the cursor goes to the end again", {tab, left, left, tab, shift_tab}, "", 1, 3, "12", 0},
+      {"a key the field refuses beeps there", {tab}, "x", 1, 3, "12", 1},
+  };
+  for (const Navigation& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormHarness h(three_fields());
+    h.press_all(c.keys);
+    h.type(c.typed);
+    EXPECT_FALSE(h.form.done());
+    EXPECT_EQ(h.form.current(), c.field);
+    EXPECT_EQ(h.form.cursor_index(), c.cursor);
+    EXPECT_EQ(h.form.value(c.field), c.text);
+    EXPECT_EQ(h.console.beeps(), c.beeps);
+    const int field_column = 20;
+    EXPECT_EQ(h.console.cursor().row, c.field + 2);
+    EXPECT_EQ(h.console.cursor().column, field_column + c.cursor - 1);
+    EXPECT_TRUE(h.console.cursor().visible);
+  }
+}
+
+TEST(Form, DrawsLabelsBeforeTheirFieldsAndEachFieldInItsColours) {
+  FormOptions options = three_fields();
+  options.fields[2].read_only = true;
+  FormHarness h(options);
+  EXPECT_EQ(h.cells(2, 15, 15), "Name abc       ");
+  EXPECT_EQ(h.cells(3, 11, 11), "Quantity 12");
+  const Cell& name = h.console.screen().cell(2, 20);
+  EXPECT_EQ(name.foreground, color::white);
+  EXPECT_EQ(name.background, color::blue);
+  EXPECT_EQ(h.console.screen().cell(2, 15).foreground, color::light_gray);
+  EXPECT_EQ(h.console.screen().cell(4, 30).background, color::black);
+  EXPECT_EQ(h.console.screen().cell(4, 30).foreground, color::light_cyan);
+}
+
+TEST(Form, InsertModeHoldsFromFieldToField) {
+  FormHarness h(three_fields());
+  h.press(insert);
+  h.press(tab);
+  EXPECT_TRUE(h.form.insert_mode());
+  EXPECT_EQ(h.console.cursor().first_line, cursor_shape::block.first_line);
+  h.press_all({left, left});
+  h.type("9");
+  EXPECT_EQ(h.form.value(1), "912");
+}
+
+TEST(Form, EnterInTheLastFieldOrASubmitKeySubmits) {
+  {
+    FormHarness h(three_fields());
+    h.press_all({tab, tab});
+    h.type("hi");
+    h.press(enter);
+    EXPECT_TRUE(h.form.done());
+    EXPECT_TRUE(h.form.submitted());
+    EXPECT_EQ(h.form.key_code(), key::enter);
+    EXPECT_EQ(h.form.values(), (std::vector<std::string>{"abc", "12", "hi"}));
+  }
+  {
+    FormOptions options = three_fields();
+    options.submit_keys = {scan::f10};
+    FormHarness h(options);
+    h.type("d");
+    h.press(extended(scan::f10));
+    EXPECT_TRUE(h.form.submitted());
+    EXPECT_EQ(h.form.key_code(), scan::f10);
+    EXPECT_EQ(h.form.value("Name"), "abcd");
+  }
+}
+
+TEST(Form, EscGivesBackEveryInitialValueOnTheScreenToo) {
+  FormHarness h(three_fields());
+  h.type("de");
+  h.press(tab);
+  h.type("3");
+  h.press(tab);
+  h.type("note");
+  h.press(esc);
+  EXPECT_TRUE(h.form.done());
+  EXPECT_FALSE(h.form.submitted());
+  EXPECT_EQ(h.form.key_code(), key::escape);
+  EXPECT_EQ(h.form.values(), (std::vector<std::string>{"abc", "12", ""}));
+  EXPECT_EQ(h.cells(2, 20, 10), "abc       ");
+  EXPECT_EQ(h.cells(3, 20, 6), "12    ");
+  EXPECT_EQ(h.cells(4, 20, 8), "optional");
+}
+
+TEST(Form, RunReturnsTheResultAndLeavesTheConsoleAsItFoundIt) {
+  MemoryConsole console;
+  console.set_colors(color::green, color::black);
+  console.type("x\t\tz\r");
+  Form form(console, three_fields());
+  const FormResult result = form.run();
+  EXPECT_TRUE(result.submitted);
+  EXPECT_EQ(result.values, (std::vector<std::string>{"abcx", "12", "z"}));
+  EXPECT_FALSE(console.cursor().visible);
+  EXPECT_EQ(console.foreground(), color::green);
+}
+
+// A quantity that must be above zero.
+FormOptions with_quantity_check() {
+  FormOptions options = three_fields();
+  options.fields[1].field.check = [](std::string_view text) -> std::optional<std::string> {
+    if (text.empty() || std::stoi(std::string(text)) <= 0) return "must be above zero";
+    return std::nullopt;
+  };
+  options.fields[1].field.text = "0";
+  return options;
+}
+
+TEST(Form, ARefusedLeavingCheckKeepsTheFieldWithItsMessage) {
+  FormHarness h(with_quantity_check());
+  h.press(tab);
+  for (const KeyPress forward : {tab, down, enter, page_down}) {
+    h.press(forward);
+    EXPECT_EQ(h.form.current(), 1);
+  }
+  EXPECT_EQ(h.console.beeps(), 4);
+  EXPECT_EQ(h.cells(message_row, 1, 18), "must be above zero");
+  EXPECT_EQ(h.console.cursor().column, 21);  // after "0", where it was
+  h.type("5");
+  EXPECT_EQ(h.cells(message_row, 1, 18), std::string(18, ' '));
+  h.press(tab);
+  EXPECT_EQ(h.form.current(), 2);
+  EXPECT_EQ(h.form.value(1), "05");
+}
+
+TEST(Form, LeavingBackwardsIsNotChecked) {
+  FormHarness h(with_quantity_check());
+  h.press_all({tab, up});
+  EXPECT_EQ(h.form.current(), 0);
+  EXPECT_EQ(h.console.beeps(), 0);
+}
+
+TEST(Form, SubmittingChecksEveryFieldAndGoesToTheOneRefused) {
+  FormHarness h(with_quantity_check());
+  h.press(page_down);  // past the quantity without leaving it
+  h.press(enter);
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.console.beeps(), 1);
+  EXPECT_EQ(h.cells(message_row, 1, 18), "must be above zero");
+}
+
+TEST(Form, ARefusedWholeFormCheckGoesToTheFieldItNames) {
+  FormOptions options = three_fields();
+  options.check = [](const Form& form) -> std::optional<FormRefusal> {
+    if (form.value("Note").empty()) return FormRefusal{"Note", "a note, please"};
+    return std::nullopt;
+  };
+  FormHarness h(options);
+  h.press(extended(scan::f10));  // not a submit key here: the field refuses it
+  EXPECT_EQ(h.console.beeps(), 1);
+  h.press_all({tab, tab, up});
+  h.press_all({enter, enter});  // to the note and submit
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.form.current(), 2);
+  EXPECT_EQ(h.console.beeps(), 2);
+  EXPECT_EQ(h.cells(message_row, 1, 14), "a note, please");
+  h.type("ok");
+  h.press(enter);
+  EXPECT_TRUE(h.form.submitted());
+}
+
+TEST(Form, ReadOnlyAndSkippedFieldsArePassedOver) {
+  FormOptions options;
+  options.fields.push_back(text_field("Kind", 2, 1, "p"));
+  FormField company = text_field("Company", 3, 10);
+  company.skip_when = [](const Form& form) { return form.value("Kind") != "b"; };
+  options.fields.push_back(company);
+  FormField total = text_field("Total", 4, 8, "0");
+  total.read_only = true;
+  options.fields.push_back(total);
+  options.fields.push_back(text_field("Note", 5, 8));
+  FormHarness h(options);
+
+  h.press(tab);
+  EXPECT_EQ(h.form.current(), 3);  // company skipped, total read-only
+  h.press(up);
+  EXPECT_EQ(h.form.current(), 0);
+  h.press(insert);
+  h.type("b");  // insert mode, and the one-cell field is full
+  EXPECT_EQ(h.console.beeps(), 1);
+  h.press(insert);
+  h.press(left);
+  h.type("b");
+  h.press(tab);
+  EXPECT_EQ(h.form.current(), 1);
+  h.press(tab);
+  EXPECT_EQ(h.form.current(), 3);
+}
+
+TEST(Form, AReactionKeepsATotalUpToDate) {
+  FormOptions options;
+  FormField quantity = text_field("Quantity", 2, 4);
+  quantity.field.filter = numeric_filter(whole_number);
+  options.fields.push_back(quantity);
+  FormField price = text_field("Price", 3, 6, "2");
+  price.field.filter = numeric_filter(whole_number);
+  options.fields.push_back(price);
+  FormField total = text_field("Total", 4, 8, "0");
+  total.read_only = true;
+  options.fields.push_back(total);
+  std::vector<int> told;
+  options.on_change = [&told](Form& form, int field) {
+    told.push_back(field);
+    const auto number = [&](const char* name) {
+      const std::string& text = form.value(name);
+      return text.empty() ? 0 : std::stoi(text);
+    };
+    form.set_value("Total", std::to_string(number("Quantity") * number("Price")));
+  };
+  FormHarness h(options);
+  h.type("3");
+  EXPECT_EQ(h.form.value("Total"), "6");
+  EXPECT_EQ(h.cells(4, 20, 8), "6       ");
+  h.type("x");  // refused: nothing changed, nobody told
+  h.press(left);
+  EXPECT_EQ(told, (std::vector<int>{0}));
+  // The cursor is back in the field the user is in.
+  EXPECT_EQ(h.console.cursor().row, 2);
+  EXPECT_EQ(h.console.cursor().column, 20);
+  h.press(tab);
+  h.type("5");
+  EXPECT_EQ(h.cells(4, 20, 8), "75      ");
+  h.press(esc);
+  EXPECT_EQ(h.form.value("Total"), "0");
+}
+
+TEST(Form, DrawsItselfAgainAfterAResize) {
+  FormHarness h(three_fields());
+  h.press(tab);
+  h.console.resize(3, 40);  // the third field and the message row are gone
+  h.press(*h.console.poll_key());
+  h.type("4");
+  EXPECT_EQ(h.form.value(1), "124");
+  h.console.resize(25, 80);
+  h.press(*h.console.poll_key());
+  EXPECT_EQ(h.cells(2, 15, 8), "Name abc");
+  EXPECT_EQ(h.cells(3, 11, 12), "Quantity 124");
+  EXPECT_EQ(h.cells(4, 15, 13), "Note optional");
+  EXPECT_EQ(h.console.cursor().row, 3);
+  EXPECT_EQ(h.console.cursor().column, 23);
+  h.press(tab);
+  EXPECT_EQ(h.form.current(), 2);
+}
+
+TEST(Form, ABadFormIsRefusedBeforeAnythingIsDrawn) {
+  struct Bad {
+    const char* what;
+    void (*spoil)(FormOptions&);
+    const char* message;
+  };
+  const Bad cases[] = {
+      {"no fields", [](FormOptions& o) { o.fields.clear(); }, "a form needs at least one field"},
+      {"fields that overlap", [](FormOptions& o) { o.fields[1].field.row = 2; },
+       "the field \"Name\" and the field \"Quantity\" overlap"},
+      {"a label over a field",
+       [](FormOptions& o) {
+         o.fields[1].label_row = 2;
+         o.fields[1].label_column = 25;
+       },
+       "the field \"Name\" and the label \"Quantity\" overlap"},
+      {"a name given twice", [](FormOptions& o) { o.fields[2].name = "Name"; },
+       "two fields are named \"Name\""},
+      {"a label off the screen", [](FormOptions& o) { o.fields[0].field.column = 4; },
+       "the label \"Name\" at row 2, column -1 does not fit the 80x25 screen (columns x rows)"},
+      {"a field off the screen", [](FormOptions& o) { o.fields[2].field.row = 26; },
+       "the field \"Note\": a field at row 26, column 20, width 12 does not fit the 80x25 screen "
+       "(columns x rows)"},
+      {"an initial text the field cannot take",
+       [](FormOptions& o) { o.fields[0].field.text = "\t"; }, nullptr},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormOptions options = three_fields();
+    c.spoil(options);
+    MemoryConsole console;
+    try {
+      Form form(console, options);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::logic_error& error) {
+      if (c.message) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+      }
+    }
+    EXPECT_EQ(console.screen().row_text(2), std::string(80, ' '));
+  }
+}
+
+}  // namespace
+}  // namespace fieldentry
