@@ -1,45 +1,81 @@
 #include "total_form.h"
 
-#include <fieldentry/field_input.h>
+#include <fieldentry/form.h>
 #include <fieldentry/numbers.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
-constexpr int label_column = 3;
-constexpr int field_column = 20;
+using fieldentry::FormField;
 
-// Asks for one whole number; false when the user pressed Esc.
-bool ask(fieldentry::Console& console, int row, const char* label, std::string& text) {
-  console.set_colors(fieldentry::color::light_gray, fieldentry::color::black);
-  console.move_cursor(row, label_column);
-  console.write_text(label);
-  console.set_colors(fieldentry::color::white, fieldentry::color::blue);
-  std::int16_t key_code = 0;
-  fieldentry::field_input(console, static_cast<std::int16_t>(row), field_column, 6,
-                          fieldentry::whole_number, key_code, text);
-  return key_code != fieldentry::key::escape;
+constexpr int field_column = 16;
+constexpr int message_row = 8;
+
+FormField field(const char* label, int row, int width, int numeric) {
+  FormField f;
+  f.label = label;
+  f.label_column = 3;
+  f.field.row = row;
+  f.field.column = field_column;
+  f.field.width = width;
+  f.field.numeric = numeric;
+  f.field.filter = fieldentry::numeric_filter(numeric);
+  return f;
+}
+
+std::optional<std::string> above_zero(std::string_view text) {
+  if (fieldentry::text_value(text).to_scaled(0) > 0) return std::nullopt;
+  return "The quantity must be above zero.";
+}
+
+// Wide enough for the largest total the fields can make.
+constexpr std::string_view total_picture = "###,###,###,###,###.##";
+constexpr int total_width = static_cast<int>(total_picture.size());
+
+// quantity x unit price, to the cent: six and nine cells are far from the
+// limits of 64 bits.
+std::string total_of(const fieldentry::Form& form) {
+  const std::int64_t quantity = fieldentry::text_value(form.value("Quantity")).to_scaled(0);
+  const std::int64_t cents = fieldentry::text_value(form.value("Unit price")).to_scaled(2);
+  return fieldentry::format_picture(total_picture, fieldentry::Decimal(quantity * cents, 2));
+}
+
+std::string without_leading_blanks(const std::string& text) {
+  return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
+
+fieldentry::FormOptions order_form() {
+  fieldentry::FormOptions options;
+  options.fields.push_back(field("Name", 3, 30, fieldentry::any_text));
+  FormField quantity = field("Quantity", 4, 6, fieldentry::whole_number);
+  quantity.field.check = above_zero;
+  options.fields.push_back(quantity);
+  FormField price = field("Unit price", 5, 9, 2);
+  price.field.check = fieldentry::complete_number(2);
+  options.fields.push_back(price);
+  FormField total = field("Total", 6, total_width, fieldentry::any_text);
+  total.read_only = true;
+  total.field.text = fieldentry::format_picture(total_picture, fieldentry::Decimal());
+  options.fields.push_back(total);
+  options.message_row = message_row;
+  options.message_column = 3;
+  options.on_change = [](fieldentry::Form& form, int) { form.set_value("Total", total_of(form)); };
+  return options;
 }
 
 }  // namespace
 
-std::string run_total_form(fieldentry::Console& console) {
+std::optional<Order> run_order_form(fieldentry::Console& console) {
   console.clear_screen();
-  std::string first;
-  std::string second;
-  if (!ask(console, 2, "First box:", first) || !ask(console, 3, "Second box:", second)) {
-    return "";
-  }
-  // Whole-number fields of six cells: far from the limits of 64 bits.
-  const std::int64_t total =
-      fieldentry::text_value(first).to_scaled(0) + fieldentry::text_value(second).to_scaled(0);
-  const std::string shown = fieldentry::format_picture("#,###,###", fieldentry::Decimal(total));
-  console.set_colors(fieldentry::color::light_gray, fieldentry::color::black);
-  console.move_cursor(5, label_column);
-  console.write_text("Total:");
-  console.move_cursor(5, field_column - 3);
-  console.write_text(shown);
-  console.end_line();
-  return shown;
+  console.set_colors(fieldentry::color::white, fieldentry::color::black);
+  console.move_cursor(1, 3);
+  console.write_text("Order");
+  fieldentry::Form form(console, order_form());
+  const fieldentry::FormResult result = form.run();
+  if (!result.submitted) return std::nullopt;
+  return Order{result.values[0], result.values[1], result.values[2],
+               without_leading_blanks(result.values[3])};
 }

@@ -1,10 +1,19 @@
-// A two-field form: how many items are in each of two boxes, and the total.
+// An order form: a name, a quantity and a unit price, and the total kept up
+// to date as the user types.
 #pragma once
 
 #include <fieldentry/console.h>
 
+#include <optional>
 #include <string>
 
-// Runs the form on `console` and returns the total as shown, or "" when the
-// user left with Esc.
-std::string run_total_form(fieldentry::Console& console);
+struct Order {
+  std::string name;
+  std::string quantity;
+  std::string unit_price;
+  std::string total;  // as shown: "1,234.50"
+};
+
+// Runs the form on `console`: the order when the user submitted it, nothing
+// when the user left with Esc.
+std::optional<Order> run_order_form(fieldentry::Console& console);

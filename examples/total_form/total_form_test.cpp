@@ -1,4 +1,4 @@
-// The form on the in-memory console, driven by scripted keys.
+// The order form on the in-memory console, driven by scripted keys.
 #include "total_form.h"
 
 #include <fieldentry/memory_console.h>
@@ -17,21 +17,54 @@ void expect(bool ok, const char* what) {
   }
 }
 
+std::string total_cells(const fieldentry::MemoryConsole& c) {
+  return c.screen().row_text(6).substr(15, 22);
+}
+
+// Runs the form until the keys are used up, to look at it while it is open.
+void run_until_keys_run_out(fieldentry::MemoryConsole& c) {
+  try {
+    run_order_form(c);
+    expect(false, "the form waits for more keys");
+  } catch (const fieldentry::KeyScriptExhausted&) {
+  }
+}
+
 }  // namespace
 
 int main() {
   {
+    // A quantity of 0 is refused on leaving it; the letter in the price too.
     fieldentry::MemoryConsole c;
-    c.type("1200\r-1x5\r");  // the x is refused with a beep
-    const std::string total = run_total_form(c);
-    expect(total == "    1,185", "1200 + -15 is shown as 1,185");
-    expect(c.beeps() == 1, "one beep for the letter");
-    expect(c.screen().row_text(5).substr(16, 9) == "    1,185", "the total stands on row 5");
+    c.type("Ann\t0\t\b1200\t3.5x\r");
+    const std::optional<Order> order = run_order_form(c);
+    expect(order.has_value(), "Enter in the unit price submits");
+    expect(order && order->name == "Ann", "the name");
+    expect(order && order->quantity == "1200", "the quantity");
+    expect(order && order->unit_price == "3.5", "the unit price");
+    expect(order && order->total == "4,200.00", "the total");
+    expect(c.beeps() == 2, "one beep for the quantity 0 and one for the letter");
+    expect(total_cells(c) == "              4,200.00", "the total stands on row 6");
   }
   {
     fieldentry::MemoryConsole c;
-    c.type("7\x1b");
-    expect(run_total_form(c).empty(), "Esc leaves the form without a total");
+    c.type("Bo\t2\t0.2");
+    run_until_keys_run_out(c);
+    expect(total_cells(c) == "                  0.40", "the total follows the keys");
+  }
+  {
+    fieldentry::MemoryConsole c;
+    c.type("Bo\t2\t0.25\x1b");
+    expect(!run_order_form(c).has_value(), "Esc leaves the form without an order");
+    expect(total_cells(c) == "                  0.00", "with the total as it started");
+  }
+  {
+    fieldentry::MemoryConsole c;
+    c.type("Cy\t-3\t");
+    run_until_keys_run_out(c);
+    expect(c.screen().row_text(8).substr(2, 32) == "The quantity must be above zero.",
+           "the refusal's message on the form's message line");
+    expect(c.cursor().row == 4, "the cursor stays in the quantity");
   }
   std::printf("%s\n", failures == 0 ? "total_form_test: passed" : "total_form_test: FAILED");
   return failures == 0 ? 0 : 1;
