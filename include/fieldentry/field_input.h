@@ -213,6 +213,11 @@ class FieldEditor {
   void enter(bool insert);
   // The cursor back on its cell, shown, after the caller drew elsewhere.
   void resume();
+  // Replaces the text with one the field could hold (characters it can
+  // show, within its limit, in its cells unless it scrolls; otherwise
+  // FieldTextInvalid, nothing changed) and draws it where the field fits
+  // the screen, the cursor after it.
+  void replace_text(const std::string& text);
   // Refuses the key just handled for a reason given by the caller: one beep
   // pending and the message shown as the field's check's would be.
   void refuse(const std::string& message);

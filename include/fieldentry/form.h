@@ -160,8 +160,8 @@ class Form {
   const std::string& value(int index) const;
   const std::string& value(std::string_view name) const;
   std::vector<std::string> values() const;
-  // Draws the field again with this value, as if it had started with it
-  // (throws FieldTextInvalid before drawing when it could not have); the
+  // Draws the field again with this value, one it could hold (otherwise
+  // FieldTextInvalid, nothing changed: see FieldEditor::replace_text); the
   // cursor goes after it when it is the current field. No reaction is told.
   void set_value(int index, const std::string& text);
   void set_value(std::string_view name, const std::string& text);

@@ -97,6 +97,7 @@ class FieldEditor::Field {
     console_.set_cursor_visible(false);
   }
   void enter(bool insert);
+  void replace_text(const std::string& text);
   void resume() {
     if (!fits_screen_) return;
     console_.move_cursor(setup_.row, setup_.column + cursor_cell_now());
@@ -330,6 +331,15 @@ void FieldEditor::Field::enter(bool insert) {
   console_.move_cursor(setup_.row, setup_.column + (shows_in_place() ? cursor_cell_now() : 0));
   show_edit({});
   console_.set_cursor_visible(true);
+}
+
+void FieldEditor::Field::replace_text(const std::string& text) {
+  check_replacement_text(setup_, text);
+  clear_message();
+  line_.assign(text);
+  cursor_ = line_.size();
+  view_first_ = 0;
+  if (fits_screen_) draw_all(true);
 }
 
 void FieldEditor::Field::toggle_insert() {
@@ -766,6 +776,7 @@ void FieldEditor::finish() { field_->finish(); }
 void FieldEditor::leave() { field_->leave(); }
 void FieldEditor::enter(bool insert) { field_->enter(insert); }
 void FieldEditor::resume() { field_->resume(); }
+void FieldEditor::replace_text(const std::string& text) { field_->replace_text(text); }
 void FieldEditor::refuse(const std::string& message) { field_->refuse_with(message); }
 bool FieldEditor::done() const { return field_->done(); }
 bool FieldEditor::beep_pending() const { return field_->beep_pending(); }

@@ -146,6 +146,45 @@ void check_message_place(const Console& console, const FieldOptions& options) {
   check_color(options.message_background, "message_background");
 }
 
+// A text's characters, their cells and the widest one's.
+struct TextMeasure {
+  int count = 0;
+  int cells = 0;
+  int widest = 0;
+};
+
+TextMeasure measure_text(const std::vector<Segment>& characters, std::string_view text, bool utf8) {
+  TextMeasure measure;
+  measure.count = static_cast<int>(characters.size());
+  for (const Segment& s : characters) {
+    const int c = cells_of(text.substr(s.start, s.size), utf8);
+    measure.cells += c;
+    measure.widest = std::max(measure.widest, c);
+  }
+  return measure;
+}
+
+// The cells the text takes as the field shows it.
+int cells_shown(const TextMeasure& measure, const FieldLook& look) {
+  switch (look.mask) {
+    case MaskKind::character:
+      return measure.count;
+    case MaskKind::hidden:
+      return 0;
+    case MaskKind::none:
+      break;
+  }
+  return measure.cells;
+}
+
+void check_widest(const TextMeasure& measure, const FieldLook& look, const std::string& what) {
+  if (look.mask == MaskKind::none && look.scrolls && measure.widest > look.widest_shown()) {
+    throw FieldTextInvalid(what + " has a character " + std::to_string(measure.widest) +
+                           " cells wide; this field shows at most " +
+                           std::to_string(look.widest_shown()));
+  }
+}
+
 int max_length_for(const FieldOptions& options, int characters) {
   if (options.max_length < unlimited_length) {
     throw FieldTextInvalid("max_length " + std::to_string(options.max_length) +
@@ -212,25 +251,36 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   if (look.mask == MaskKind::character) look.mask_text = *options.mask;
   look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
 
-  int cells = 0;
-  int widest = 0;
-  for (const Segment& s : characters) {
-    const int c = cells_of(std::string_view(options.text).substr(s.start, s.size), utf8);
-    cells += c;
-    widest = std::max(widest, c);
-  }
-  const int shown = look.mask == MaskKind::none        ? cells
-                    : look.mask == MaskKind::character ? count
-                                                       : 0;
+  const TextMeasure measure = measure_text(characters, options.text, utf8);
   look.scrolls = setup.max_length == unlimited_length || setup.max_length > options.width ||
-                 shown > options.width;
+                 cells_shown(measure, look) > options.width;
   look.markers = look.scrolls && options.width >= 4;
-  if (look.mask == MaskKind::none && look.scrolls && widest > look.widest_shown()) {
-    throw FieldTextInvalid("the initial text has a character " + std::to_string(widest) +
-                           " cells wide; this field shows at most " +
-                           std::to_string(look.widest_shown()));
-  }
+  check_widest(measure, look, "the initial text");
   return setup;
+}
+
+void check_replacement_text(const FieldSetup& setup, std::string_view text) {
+  if (setup.classic) {
+    const bool fits = static_cast<int>(text.size()) <= setup.look.width &&
+                      std::all_of(text.begin(), text.end(), [](char c) {
+                        return is_classic_printable(static_cast<unsigned char>(c));
+                      });
+    if (!fits) throw FieldTextInvalid("the text does not fit this field (32-125, the width)");
+    return;
+  }
+  check_showable(text, setup.utf8, "the text");
+  const TextMeasure measure = measure_text(segments(text, setup.utf8), text, setup.utf8);
+  if (setup.max_length != unlimited_length && measure.count > setup.max_length) {
+    throw FieldTextInvalid("the text has " + std::to_string(measure.count) +
+                           " characters; this field holds at most " +
+                           std::to_string(setup.max_length));
+  }
+  const FieldLook& look = setup.look;
+  if (!look.scrolls && cells_shown(measure, look) > look.width) {
+    throw FieldTextInvalid("the text takes " + std::to_string(cells_shown(measure, look)) +
+                           " cells; this field has " + std::to_string(look.width));
+  }
+  check_widest(measure, look, "the text");
 }
 
 void check_field_options(const Console& console, const FieldOptions& options) {

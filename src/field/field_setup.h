@@ -6,6 +6,7 @@
 #include <fieldentry/field_input.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field/field_view.h"
@@ -43,5 +44,8 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
                          bool report_keys, const std::string& text);
 // Throws FieldOffScreen or FieldTextInvalid.
 FieldSetup options_setup(const Console& console, const FieldOptions& options);
+// Throws FieldTextInvalid unless the field could hold the text: characters
+// it can show, within its limit, in its cells unless it scrolls.
+void check_replacement_text(const FieldSetup& setup, std::string_view text);
 
 }  // namespace fieldentry

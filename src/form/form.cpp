@@ -36,6 +36,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 class Form::State {
  public:
   State(Form& owner, Console& console, FormOptions options);
+  void enter_first_field();
 
   void handle_key(KeyPress key);
   void sound_pending_beep();
@@ -125,11 +126,14 @@ Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
     open_editor(i, entry(i).initial);
     editor(i).leave();
   }
+}
+
+// Once the form exists: the fields' conditions may ask it for values.
+void Form::State::enter_first_field() {
   current_ = first_to_enter();
-  if (current_ >= 0) {
-    use_colors_of(current_);
-    editor(current_).enter(insert_);
-  }
+  if (current_ < 0) return;
+  use_colors_of(current_);
+  editor(current_).enter(insert_);
 }
 
 const Form::State::Entry& Form::State::entry(int index) const {
@@ -245,7 +249,6 @@ void Form::State::open_editor(int index, const std::string& text) {
   FieldOptions field = e.editor_options;
   field.text = text;
   use_colors_of(index);
-  e.editor.reset();
   e.editor.emplace(console, field);
 }
 
@@ -257,14 +260,16 @@ int Form::State::index_of(std::string_view name) const {
 }
 
 void Form::State::set_value(int index, const std::string& text) {
-  FieldOptions field = entry(index).editor_options;
-  field.text = text;
-  check_field_options(console, field);
-  if (index == current_) insert_ = editor(index).insert_mode();
-  open_editor(index, text);
+  use_colors_of(index);
   if (index == current_) {
-    editor(index).enter(insert_);
+    editor(index).replace_text(text);
     return;
+  }
+  try {
+    editor(index).replace_text(text);
+  } catch (const FieldTextInvalid&) {
+    if (current_ >= 0) use_colors_of(current_);
+    throw;
   }
   editor(index).leave();
   if (current_ >= 0) {
@@ -419,7 +424,8 @@ void Form::State::cancel() {
   std::vector<int> changed;
   for (int i = 0; i < size(); ++i) {
     if (value(i) == entry(i).initial) continue;
-    open_editor(i, entry(i).initial);
+    use_colors_of(i);
+    editor(i).replace_text(entry(i).initial);
     editor(i).leave();
     if (!entry(i).spec.read_only) changed.push_back(i);
   }
@@ -487,7 +493,9 @@ void Form::State::finish() {
 // ---- Form ----
 
 Form::Form(Console& console, FormOptions options)
-    : state_(std::make_unique<State>(*this, console, std::move(options))) {}
+    : state_(std::make_unique<State>(*this, console, std::move(options))) {
+  state_->enter_first_field();
+}
 
 Form::Form(Form&& other) noexcept : state_(std::move(other.state_)) {
   if (state_) state_->owner = this;

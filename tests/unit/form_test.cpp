@@ -287,6 +287,30 @@ TEST(Form, ReadOnlyAndSkippedFieldsArePassedOver) {
   EXPECT_EQ(h.form.current(), 3);
 }
 
+TEST(Form, ConditionsAreAskedFromTheStart) {
+  FormOptions options = three_fields();
+  options.fields[0].skip_when = [](const Form& form) { return form.value("Quantity") == "12"; };
+  FormHarness h(options);
+  EXPECT_EQ(h.form.current(), 1);
+  h.press(shift_tab);  // round past the first, still skipped
+  EXPECT_EQ(h.form.current(), 2);
+}
+
+TEST(Form, SetValueTakesOnlyWhatTheFieldCouldHold) {
+  FormHarness h(three_fields());
+  EXPECT_THROW(h.form.set_value("Quantity", "1234567"), FieldTextInvalid);
+  EXPECT_THROW(h.form.set_value("Total", "1"), std::out_of_range);
+  EXPECT_EQ(h.form.value(1), "12");
+  // Also while the field is off a smaller screen; it shows once it fits.
+  h.console.resize(2, 80);
+  h.press(*h.console.poll_key());
+  h.form.set_value("Quantity", "77");
+  h.console.resize(25, 80);
+  h.press(*h.console.poll_key());
+  EXPECT_EQ(h.cells(3, 20, 6), "77    ");
+  EXPECT_EQ(h.console.cursor().row, 2);
+}
+
 TEST(Form, AReactionKeepsATotalUpToDate) {
   FormOptions options;
   FormField quantity = text_field("Quantity", 2, 4);

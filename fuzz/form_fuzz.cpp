@@ -1,0 +1,217 @@
+// Fuzz target: keys, pastes and resizes through fieldentry::Form on the
+// in-memory console.
+//
+// The first bytes shape the form: four fields, each read-only or not,
+// numeric or not, masked or not, checked or not, skipped while the first
+// field is empty or not; a reaction that sets the last field to the length
+// of the others; submit keys; the screen's size. The rest are keys (see
+// next_key). After each key, the invariants of any form: the user is in a
+// field that can be entered, or in none; the cursor stands in that field;
+// each field shows its value; one beep at most; a submitted form's values
+// pass its checks, a cancelled form's are the initial ones.
+#include <fieldentry/form.h>
+#include <fieldentry/memory_console.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using fieldentry::KeyPress;
+
+#define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
+
+[[noreturn]] void fail(const char* what, int line) {
+  std::fprintf(stderr, "form_fuzz.cpp:%d: invariant violated: %s\n", line, what);
+  std::abort();
+}
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool at_end() const { return at_ == size_; }
+  int next() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+constexpr int field_count = 4;
+constexpr int field_column = 12;
+
+std::optional<std::string> not_ending_in_x(std::string_view text) {
+  if (!text.empty() && text.back() == 'x') return "no x at the end";
+  return std::nullopt;
+}
+
+std::optional<fieldentry::FormRefusal> not_all_empty(const fieldentry::Form& form) {
+  for (const std::string& value : form.values()) {
+    if (!value.empty()) return std::nullopt;
+  }
+  return fieldentry::FormRefusal{"f2", "say something"};
+}
+
+fieldentry::FormOptions read_form(Reader& in) {
+  using namespace fieldentry;
+  FormOptions options;
+  for (int i = 0; i < field_count; ++i) {
+    const int b = in.next();
+    FormField f;
+    f.name = "f" + std::to_string(i);
+    f.label = f.name;
+    f.field.row = 2 + i;
+    f.field.column = field_column;
+    f.field.width = 1 + (b & 7);
+    f.field.max_length = (b & 0x80) != 0 ? f.field.width + 4 : 0;
+    f.read_only = (b & 0x08) != 0;
+    if ((b & 0x10) != 0) {
+      f.field.numeric = (b & 0x40) != 0 ? whole_number : 2;
+      f.field.filter = numeric_filter(f.field.numeric);
+    }
+    if ((b & 0x20) != 0) f.field.check = not_ending_in_x;
+    if ((b & 0x40) != 0 && (b & 0x10) == 0) f.field.mask = "*";
+    if (i > 0 && (b & 0x80) != 0 && (b & 0x08) == 0) {
+      f.skip_when = [](const Form& form) { return form.value(0).empty(); };
+    }
+    const int initial = in.next() % 4;
+    f.field.text = std::string(static_cast<std::size_t>(initial), f.field.numeric ? '1' : 'a');
+    if (static_cast<int>(f.field.text.size()) > f.field.width) f.field.text.clear();
+    options.fields.push_back(f);
+  }
+  const int b = in.next();
+  if ((b & 1) != 0) options.submit_keys = {scan::f10, key::tab};
+  if ((b & 2) != 0) options.check = not_all_empty;
+  if ((b & 4) != 0) {
+    options.fields[field_count - 1].read_only = true;
+    options.fields[field_count - 1].field.width = 4;
+    options.fields[field_count - 1].field.max_length = 0;
+    options.on_change = [](Form& form, int field) {
+      if (field == field_count - 1) return;
+      std::size_t total = 0;
+      for (int i = 0; i + 1 < field_count; ++i) total += form.value(i).size();
+      form.set_value(field_count - 1, std::to_string(total % 1000));
+    };
+  }
+  options.message_row = (b & 8) != 0 ? 8 : 0;
+  return options;
+}
+
+KeyPress next_key(Reader& in, fieldentry::MemoryConsole& console) {
+  using namespace fieldentry;
+  const int b = in.next();
+  const int high = b >> 4;
+  switch (b & 0x0F) {
+    case 0:
+      return ordinary(key::tab);
+    case 1:
+      return extended(high < 8 ? scan::shift_tab : scan::up);
+    case 2:
+      return extended(high < 8 ? scan::down : scan::page_down);
+    case 3:
+      return extended(high < 8 ? scan::page_up : scan::f10);
+    case 4:
+      return ordinary(high < 12 ? key::enter : key::escape);
+    case 5:
+      return extended(high < 8 ? scan::left : scan::right);
+    case 6:
+      return extended(high < 8 ? scan::insert : scan::del);
+    case 7:
+      return ordinary(key::backspace);
+    case 8:
+    case 9:
+      return ordinary('0' + high % 10);
+    case 10:
+      return ordinary(high < 8 ? 'x' : '.');
+    case 11:
+      return ordinary(32 + in.next() % 95);
+    case 12:
+      return extended(in.next() % 141);
+    case 13: {
+      console.paste(std::string(static_cast<std::size_t>(high), high < 8 ? '7' : 'x'));
+      return *console.poll_key();
+    }
+    case 14: {
+      console.resize(1 + in.next() % 12, 1 + in.next() % 40);
+      return *console.poll_key();
+    }
+    default:
+      return ordinary(1 + in.next() % 127);
+  }
+}
+
+bool fits(const fieldentry::Console& console, const fieldentry::FieldOptions& f) {
+  return f.row <= console.rows() && f.column + f.width - 1 <= console.columns();
+}
+
+// A field that neither scrolls nor masks nor shows a placeholder has its
+// value in its first cells and blanks after it.
+void check_shows_values(const fieldentry::MemoryConsole& console, const fieldentry::Form& form) {
+  for (int i = 0; i < form.size(); ++i) {
+    const fieldentry::FieldOptions& f = form.field(i).field;
+    const std::string& value = form.value(i);
+    if (!fits(console, f) || f.mask || value.empty()) continue;
+    if (static_cast<int>(value.size()) > f.width || f.max_length > f.width) continue;
+    std::string shown = value;
+    shown.resize(static_cast<std::size_t>(f.width), ' ');
+    FUZZ_CHECK(console.screen().row_text(f.row).substr(field_column - 1, shown.size()) == shown);
+  }
+}
+
+void check_invariants(const fieldentry::MemoryConsole& console, const fieldentry::Form& form) {
+  const int current = form.current();
+  FUZZ_CHECK(current >= -1 && current < form.size());
+  if (current < 0 || form.done()) return;
+  const fieldentry::FormField& field = form.field(current);
+  FUZZ_CHECK(!field.read_only);
+  if (!fits(console, field.field)) return;
+  FUZZ_CHECK(console.cursor().row == field.field.row);
+  FUZZ_CHECK(console.cursor().column >= field_column);
+  FUZZ_CHECK(console.cursor().column <= field_column + field.field.width);
+  FUZZ_CHECK(console.cursor().visible);
+  check_shows_values(console, form);
+}
+
+void check_ending(const fieldentry::Form& form, const fieldentry::FormOptions& options) {
+  if (!form.submitted()) {
+    for (int i = 0; i < form.size(); ++i) {
+      FUZZ_CHECK(form.value(i) == options.fields[static_cast<std::size_t>(i)].field.text ||
+                 (options.on_change && i == form.size() - 1));
+    }
+    return;
+  }
+  if (options.check) FUZZ_CHECK(!options.check(form));
+  for (int i = 0; i < form.size(); ++i) {
+    const fieldentry::FormField& f = form.field(i);
+    const bool skipped = f.read_only || (f.skip_when && f.skip_when(form));
+    if (!skipped && f.field.check) FUZZ_CHECK(!f.field.check(form.value(i)));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in(data, size);
+  const fieldentry::FormOptions options = read_form(in);
+  fieldentry::MemoryConsole console(10, 40);
+  fieldentry::Form form(console, options);
+  check_invariants(console, form);
+  for (int keys = 0; keys < 2000 && !in.at_end() && !form.done(); ++keys) {
+    const int beeps = console.beeps();
+    form.handle_key(next_key(in, console));
+    form.sound_pending_beep();
+    FUZZ_CHECK(console.beeps() - beeps <= 1);
+    check_invariants(console, form);
+  }
+  if (form.done()) check_ending(form, options);
+  form.finish();
+  FUZZ_CHECK(!console.cursor().visible);
+  return 0;
+}
