@@ -51,8 +51,9 @@ std::vector<DispatchCase> dispatch_cases() {
       {extended(scan::left), false, Outcome::moves_left},
       {extended(scan::right), true, Outcome::moves_right},
       {extended(scan::unknown), true, Outcome::refused},
-      {extended(84), true, Outcome::refused},   // Shift+F1 on a PC
-      {extended(133), true, Outcome::refused},  // F11
+      {extended(84), true, Outcome::refused},               // Shift+F1 on a PC
+      {extended(133), true, Outcome::refused},              // F11
+      {extended(scan::shift_tab), true, Outcome::refused},  // only the struct call knows it
       {extended(scan::left + 40), true, Outcome::refused},
   };
   for (int code : {1, 7, 10, 12, 26, 28, 31, 126, 127, 128, 200, 255}) {
@@ -294,6 +295,17 @@ TEST(FieldInput, EndsWhileOffTheScreen) {
   EXPECT_EQ(result.key_code, key::tab);
   EXPECT_EQ(result.text, "12");
   EXPECT_EQ(console.keys_left(), 1);
+}
+
+TEST(FieldInput, ShiftTabEndsTheStructCallsFieldWhenKeysAreReported) {
+  for (const bool report_keys : {false, true}) {
+    MemoryConsole console;
+    console.press(extended(scan::shift_tab));
+    console.press(ordinary(key::enter));
+    const FieldResult result = fieldentry::field_input(console, {.report_keys = report_keys});
+    EXPECT_EQ(result.key_code, report_keys ? scan::shift_tab : key::enter);
+    EXPECT_EQ(console.beeps(), report_keys ? 0 : 1);
+  }
 }
 
 }  // namespace
