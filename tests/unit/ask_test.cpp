@@ -62,11 +62,12 @@ TEST(AskArguments, BadOptionsSayWhatIsWrong) {
 
 TEST(AskArguments, EveryEndingKeyHasItsOwnStatus) {
   std::vector<int> statuses;
-  for (int code : {int{key::enter}, int{key::escape}, int{key::tab}, scan::up, scan::down,
-                   scan::page_up, scan::page_down, scan::home, scan::end, scan::f1, scan::f10}) {
+  for (int code :
+       {int{key::enter}, int{key::escape}, int{key::tab}, scan::up, scan::down, scan::page_up,
+        scan::page_down, scan::home, scan::end, scan::shift_tab, scan::f1, scan::f10}) {
     statuses.push_back(ask::ending_for_key(code).status);
   }
-  EXPECT_EQ(statuses, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 20}));
+  EXPECT_EQ(statuses, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20}));
   EXPECT_EQ(ask::ending_for_key(scan::f7).name, "F7");
 }
 
