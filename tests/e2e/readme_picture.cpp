@@ -1,8 +1,8 @@
-// Draws the README's pictures: the real examp, or fieldentry-ask in a shell
-// script, on a pseudo-terminal, read through libvterm and rendered cell by
-// cell to SVG.
+// Draws the README's pictures: the real examp, or fieldentry-ask or
+// fieldentry-form in a shell script, on a pseudo-terminal, read through
+// libvterm and rendered cell by cell to SVG.
 //
-//   readme_picture examp|ask OUT.svg
+//   readme_picture examp|ask|form OUT.svg
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -116,13 +116,39 @@ bool draw_ask(const char* out) {
   return true;
 }
 
+// A script that asks for an order: the name and the quantity given, the
+// price being typed.
+bool draw_form(const char* out) {
+  e2e::PtyTerminal t(8, 76);
+  const std::string script =
+      "printf '$ order=$(fieldentry-form --title \"New order\" --field Name:20 \\\\\\r\\n'; "
+      "printf '>   --field Quantity:5:whole --field \"Unit price:8:2\") || exit\\r\\n'; "
+      "order=$(\"$FORM\" --title 'New order' --field Name:20 --field Quantity:5:whole "
+      "--field 'Unit price:8:2'); sleep 30";
+  t.start({"/bin/sh", "-c", script}, "xterm-256color",
+          {"FORM=" FORM_PATH, "LANG=C.UTF-8", "LC_ALL="});
+  if (!t.wait_for_cursor(4, 12)) return false;
+  t.send(
+      "Jos\xC3\xA9 Garc\xC3\xAD"
+      "a\t3\t");
+  if (!t.wait_for_cursor(6, 12)) return false;
+  t.send("12.5");
+  if (!t.wait_for_text(6, 12, "12.5") || !t.wait_idle()) return false;
+  std::ofstream(out) << render(t);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string which = argc == 3 ? argv[1] : "";
-  if (which != "examp" && which != "ask") {
-    std::fprintf(stderr, "usage: readme_picture examp|ask OUT.svg\n");
+  bool (*const draw)(const char*) = which == "examp"  ? draw_examp
+                                    : which == "ask"  ? draw_ask
+                                    : which == "form" ? draw_form
+                                                      : nullptr;
+  if (draw == nullptr) {
+    std::fprintf(stderr, "usage: readme_picture examp|ask|form OUT.svg\n");
     return 2;
   }
-  return (which == "examp" ? draw_examp(argv[2]) : draw_ask(argv[2])) ? 0 : 1;
+  return draw(argv[2]) ? 0 : 1;
 }
