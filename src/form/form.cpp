@@ -538,6 +538,7 @@ const std::string& Form::value(std::string_view name) const {
 
 std::vector<std::string> Form::values() const {
   std::vector<std::string> all;
+  all.reserve(static_cast<std::size_t>(size()));
   for (int i = 0; i < size(); ++i) all.push_back(value(i));
   return all;
 }

@@ -2,6 +2,7 @@
 // and exits 0 when each gives the answer it should.
 #include <fieldentry/console.h>
 #include <fieldentry/field_input.h>
+#include <fieldentry/form.h>
 #include <fieldentry/memory_console.h>
 #include <fieldentry/numbers.h>
 #include <fieldentry/numeric_rules.h>
@@ -26,6 +27,16 @@ int main() {
   const std::string shown =
       fieldentry::format_picture("#,###.##", fieldentry::text_value(result.text));
 
+  fieldentry::MemoryConsole form_console;
+  form_console.type("x\t");
+  fieldentry::FormOptions two;
+  two.fields.resize(2);
+  two.fields[1].field.row = 2;
+  fieldentry::Form form(form_console, two);
+  form.handle_key(*form_console.poll_key());
+  form.handle_key(*form_console.poll_key());
+  const bool moved = form.current() == 1 && form.value(0) == "x";
+
   // Standard input is not a terminal here, so the terminal console says why.
   std::string error;
   const bool refused = fieldentry::open_terminal(5, 20, error) == nullptr && !error.empty();
@@ -33,7 +44,7 @@ int main() {
   input = application_console_lines();
   examp = input;
   const bool ok = examp == 3 && result.key_code == fieldentry::key::enter && console.beeps() == 1 &&
-                  shown == "   12.34" && refused;
+                  shown == "   12.34" && refused && moved;
   std::printf("consumer: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }
