@@ -443,7 +443,13 @@ TEST(TerminalConsole, FreshRowsStartOnTheFirstFreeLine) {
     EXPECT_TRUE(p.shows("started " + std::to_string(c.start_row) + ",1 key=113"))
         << t.screen_text();
     EXPECT_TRUE(p.shows(c.kept.back().second)) << "still readable at the end";
-    EXPECT_TRUE(p.shows("fresh 1"));
+    // The program's next line comes right below the console's last row.
+    int last_row = 0;
+    for (int row = 1; row <= t.rows(); ++row) {
+      if (t.text(row, 1, 7) == "fresh 5") last_row = row;
+    }
+    ASSERT_GT(last_row, 0) << t.screen_text();
+    EXPECT_EQ(t.text(last_row + 1, 1, 8), "started ") << t.screen_text();
     EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
   }
 }
