@@ -8,8 +8,8 @@
 // nothing until the end (a pause longer than the delay must cut a sequence,
 // and one longer than the paste time-out a paste, whether or not anyone was
 // reading). Each input runs on UTF-8 and without, with bracketed paste and
-// without; a paste there has a time-out of twice the delay and pieces of a
-// few bytes, so that both are reached.
+// without, and with pastes and clicks; a paste there has a time-out of twice
+// the delay and pieces of a few bytes, so that both are reached.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -105,19 +105,22 @@ enum class Style { as_given, byte_by_byte, read_at_end };
 struct Mode {
   bool utf8;
   bool pastes;
+  bool clicks;
 };
 
 const std::string paste_start = "\x1b[200~";
 const std::string paste_end = "\x1b[201~";
 constexpr std::size_t piece_bytes = 6;
 
-// A key, or a paste_event with its piece of text.
+// A key, a paste_event with its piece of text, or a click_event with its
+// cell.
 struct Event {
   KeyPress key;
   PastedText text;
+  fieldentry::MouseClick cell = {};
   bool operator==(const Event& other) const {
     return key == other.key && text.text == other.text.text &&
-           text.starts_paste == other.text.starts_paste;
+           text.starts_paste == other.text.starts_paste && cell == other.cell;
   }
 };
 
@@ -153,7 +156,9 @@ class Run {
         delay_(delay),
         paste_timeout_(2 * delay + 1),
         mode_(mode),
-        style_(style) {}
+        style_(style) {
+    decoder_.report_clicks(mode.clicks);
+  }
 
   std::vector<Event> play(const std::vector<Chunk>& chunks) {
     for (const Chunk& chunk : chunks) {
@@ -233,6 +238,12 @@ class Run {
         FUZZ_CHECK(mode_.pastes);
         event.text = decoder_.take_paste();
         check_piece(event.text);
+      } else if (*key == click_event) {
+        // A press on a cell of the screen, as far as any report can say.
+        FUZZ_CHECK(mode_.clicks);
+        event.cell = decoder_.take_click();
+        FUZZ_CHECK(event.cell.row >= 1 && event.cell.row <= 99999);
+        FUZZ_CHECK(event.cell.column >= 1 && event.cell.column <= 99999);
       } else if (key->extended) {
         FUZZ_CHECK(key->code == scan::unknown || table_scan_codes().count(key->code));
       } else if (mode_.utf8) {
@@ -242,6 +253,7 @@ class Run {
         FUZZ_CHECK(key->code >= 1 && key->code <= 255);
       }
       FUZZ_CHECK(decoder_.take_paste().text.empty());
+      FUZZ_CHECK(decoder_.take_click().row == 0);
       events_.push_back(std::move(event));
       FUZZ_CHECK(events_.size() <= pushed_);
     }
@@ -331,10 +343,23 @@ void check_against_bytes(const std::vector<Chunk>& chunks, const std::vector<Key
   }
 }
 
-bool contains_paste_start(const std::vector<Chunk>& chunks) {
+std::string all_bytes(const std::vector<Chunk>& chunks) {
   std::string all;
   for (const Chunk& chunk : chunks) all += chunk.bytes;
-  return all.find(paste_start) != std::string::npos;
+  return all;
+}
+
+bool contains_paste_start(const std::vector<Chunk>& chunks) {
+  return all_bytes(chunks).find(paste_start) != std::string::npos;
+}
+
+// Whether the bytes hold the start of a mouse or focus report.
+bool contains_mouse_report(const std::vector<Chunk>& chunks) {
+  const std::string all = all_bytes(chunks);
+  for (const char* start : {"\x1b[<", "\x1b[M", "\x1b[I", "\x1b[O"}) {
+    if (all.find(start) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -347,16 +372,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const bool utf8 : {true, false}) {
     std::vector<Event> without_pastes;
-    for (const bool pastes : {false, true}) {
-      const Mode mode{utf8, pastes};
+    std::vector<Event> without_clicks;
+    for (const Mode mode :
+         {Mode{utf8, false, false}, Mode{utf8, true, false}, Mode{utf8, true, true}}) {
       const std::vector<Event> events = Run(delay, mode, Style::as_given).play(chunks);
       check_against_bytes(chunks, keys_of(events), mode);
       FUZZ_CHECK(Run(delay, mode, Style::read_at_end).play(chunks) == events);
       // With no delay every push ends what is pending, so splitting changes keys.
       if (delay > 0) FUZZ_CHECK(Run(delay, mode, Style::byte_by_byte).play(chunks) == events);
-      // Bracketed paste changes nothing until a paste starts.
-      if (!pastes) without_pastes = events;
-      if (pastes && !contains_paste_start(chunks)) FUZZ_CHECK(events == without_pastes);
+      // Bracketed paste changes nothing until a paste starts, and clicks
+      // nothing until a mouse report does.
+      if (!mode.pastes) without_pastes = events;
+      if (mode.pastes && !mode.clicks) {
+        without_clicks = events;
+        if (!contains_paste_start(chunks)) FUZZ_CHECK(events == without_pastes);
+      }
+      if (mode.clicks && !contains_mouse_report(chunks)) FUZZ_CHECK(events == without_clicks);
     }
   }
   return 0;

@@ -188,7 +188,8 @@ class Console {
   virtual PastedText take_paste() { return {}; }
   // Asks for click_event when a mouse button is pressed (on), or no longer
   // (off); returns whether this console can report clicks at all. Off when
-  // a console opens.
+  // a console opens. Only presses are reported: the left, middle or right
+  // button, never a release, motion or the wheel.
   virtual bool report_clicks(bool /*on*/) { return false; }
   // The cell of the click_event poll_key has just returned; row 0 when
   // there is none.

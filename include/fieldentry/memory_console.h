@@ -1,7 +1,10 @@
 // An in-memory console for tests: the screen model, a script of key presses
-// and a count of beeps. Waiting for a key when the script is used up throws
+// (typed text, pastes, resizes and mouse clicks among them) and a count of
+// beeps. Waiting for a key when the script is used up throws
 // KeyScriptExhausted, so a field that would wait forever fails its test at
-// once instead of hanging it.
+// once instead of hanging it. It can always report clicks: report_clicks
+// returns true and remembers what it was asked (reports_clicks), for a test
+// to check that a program asked for clicks and switched them off again.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -48,6 +51,11 @@ class MemoryConsole : public Console {
   int background() const override { return screen_.background(); }
   bool text_is_utf8() const override { return utf8_; }
   PastedText take_paste() override;
+  bool report_clicks(bool on) override {
+    reports_clicks_ = on;
+    return true;
+  }
+  MouseClick take_click() override { return std::exchange(last_click_, {}); }
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
   void beep() override { ++beeps_; }
@@ -67,6 +75,13 @@ class MemoryConsole : public Console {
   // A change of size in the key script: when the script reaches it, the
   // screen takes the new size and poll_key returns resize_event.
   void resize(int rows, int columns);
+  // A mouse click on that cell in the key script: poll_key returns
+  // click_event there and take_click the cell, whether or not clicks were
+  // asked for (see reports_clicks). std::invalid_argument for a row or
+  // column below 1.
+  void click(int row, int column);
+  // What report_clicks was last asked: false until it is.
+  bool reports_clicks() const { return reports_clicks_; }
   int keys_left() const { return static_cast<int>(keys_.size()); }
   int beeps() const { return beeps_; }
   const ScreenModel& screen() const { return screen_; }
@@ -78,6 +93,9 @@ class MemoryConsole : public Console {
   std::deque<std::pair<int, int>> sizes_;  // one for each resize_event in keys_
   std::deque<PastedText> pastes_;          // one for each paste_event in keys_
   PastedText last_paste_;                  // for take_paste
+  std::deque<MouseClick> clicks_;          // one for each click_event in keys_
+  MouseClick last_click_;                  // for take_click
+  bool reports_clicks_ = false;
   bool utf8_ = true;
   int beeps_ = 0;
 };

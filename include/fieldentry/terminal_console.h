@@ -34,7 +34,8 @@
 // Keys: on a terminal whose locale is UTF-8 (text_is_utf8) a typed
 // character is one key with its code point, and a byte that is not UTF-8
 // one unknown key; otherwise each byte is a key. Ctrl+Left and Ctrl+Right
-// arrive as scan::ctrl_left and scan::ctrl_right.
+// arrive as scan::ctrl_left and scan::ctrl_right, Shift-Tab as
+// scan::shift_tab (terminfo's kcbt, and CSI Z on every terminal).
 //
 // Pastes: where the terminal has bracketed paste (terminfo's BE and BD, or
 // xterm and the terminals known to follow it) it is switched on while the
@@ -44,6 +45,18 @@
 // characters and escape sequences dropped), in pieces of at most 64 KiB. A
 // paste whose end marker never comes ends once no byte has come for one
 // second. Elsewhere pasted bytes are keys, as typed ones.
+//
+// Clicks: report_clicks(true) switches xterm's SGR mouse reports on (modes
+// 1006 and 1000) where the terminal has them: terminfo's XM when it asks
+// for SGR reports, or else xterm and the terminals known to follow it (the
+// same names as for bracketed paste); elsewhere (GNU screen, the Linux
+// console, a vt100) it returns false and sends nothing. The press of a
+// button then comes as click_event, its cell from take_click; releases,
+// motion, the wheel and reports that make no sense are dropped silently
+// (X10's reports too, from a terminal that ignores mode 1006). Reports are
+// off when the console opens, and switched off on every way out listed
+// above (and on again after Ctrl-Z) while they are on. While they are off,
+// a mouse report is an unknown key, as any sequence nobody asked for.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -80,8 +93,11 @@ struct TerminalOptions {
   // free line (the cursor's own when it stands in column 1, the next one
   // otherwise), and when fewer than fresh_rows lines are left from there to
   // the bottom, the terminal scrolls up first to make room, as line feeds on
-  // its last row would (never by more than its height). 0: the cursor stays
-  // where the terminal has it.
+  // its last row would (never by more than its height, nor past the lines
+  // that hold text: with no room at all the console starts on row 1). The
+  // lines above stay on the screen as they were, and the console draws
+  // only what it writes. 0: the cursor stays where the terminal has it.
+  // Below 0, or without find_cursor, open_terminal fails.
   int fresh_rows = 0;
 };
 
@@ -89,8 +105,8 @@ struct TerminalOptions {
 // `error` (no terminal, descriptors that are not one terminal, no /dev/tty,
 // a TERM terminfo does not know, a terminal smaller than min_rows x
 // min_columns, a terminal console already open in this process, an escape
-// delay past its limit, no answer to find_cursor); the terminal is then left
-// as it was.
+// delay past its limit, fresh_rows below 0 or without find_cursor, no answer
+// to find_cursor); the terminal is then left as it was.
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error);
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
                                        const TerminalOptions& options, std::string& error);

@@ -29,6 +29,9 @@ struct Unit {
   KeyPress key;
 };
 
+// The key of bytes that make none: a mouse report that is no click.
+constexpr KeyPress swallowed = extended(-2);
+
 unsigned char byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
 }
@@ -139,6 +142,75 @@ Extent escape_extent(std::string_view bytes, bool utf8) {
   return {Reach::complete, 2};  // Alt+key
 }
 
+// A mouse report's button value: the button (3 for none, which is a
+// release in X10's reports), then Shift, Alt and Ctrl held; any higher bit
+// is motion, the wheel or a button past the third.
+constexpr int button_bits = 3;
+constexpr int modifier_bits = 4 | 8 | 16;
+
+bool is_press(int buttons) {
+  return (buttons & ~(button_bits | modifier_bits)) == 0 && (buttons & button_bits) != 3;
+}
+
+// A number in a mouse report: decimal digits, at most five of them (no
+// terminal is that large, and no int overflows).
+std::optional<int> report_number(std::string_view digits) {
+  constexpr std::size_t most_digits = 5;
+  if (digits.empty() || digits.size() > most_digits) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// ESC [ < b ; x ; y and M for a press, m for a release.
+std::optional<MouseClick> sgr_press(std::string_view report) {
+  if (report.back() != 'M') return std::nullopt;
+  std::string_view rest = report.substr(3, report.size() - 4);
+  int values[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? rest.find(';') : rest.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<int> value = report_number(rest.substr(0, end));
+    if (!value) return std::nullopt;
+    values[i] = *value;
+    rest.remove_prefix(i < 2 ? end + 1 : end);
+  }
+  const auto [buttons, column, row] = values;
+  if (!is_press(buttons) || column < 1 || row < 1) return std::nullopt;
+  return MouseClick{row, column};
+}
+
+// ESC [ M and three bytes: the button value, the column and the row, each
+// plus 32.
+std::optional<MouseClick> x10_press(std::string_view report) {
+  constexpr int offset = 32;
+  const int buttons = byte_at(report, 3) - offset;
+  const int column = byte_at(report, 4) - offset;
+  const int row = byte_at(report, 5) - offset;
+  if (buttons < 0 || !is_press(buttons) || column < 1 || row < 1) return std::nullopt;
+  return MouseClick{row, column};
+}
+
+// The cell of a whole mouse report that is a button press.
+std::optional<MouseClick> pressed_cell(std::string_view report) {
+  constexpr std::size_t x10_length = 6;
+  if (report.size() == x10_length && report[2] == 'M') return x10_press(report);
+  if (report.size() > 3 && report[2] == '<') return sgr_press(report);
+  return std::nullopt;
+}
+
+// Whether a sequence, whole or cut off, is a mouse report (SGR's or X10's)
+// or a focus report, which a terminal sends along with them when asked.
+bool is_mouse_report(std::string_view sequence) {
+  if (sequence.size() < 3 || sequence[1] != '[') return false;
+  const char kind = sequence[2];
+  if (kind == '<' || kind == 'M') return true;
+  return sequence.size() == 3 && (kind == 'I' || kind == 'O');
+}
+
 // `table` is sorted by bytes, one entry for each.
 KeyPress look_up(const KeyTable& table, std::string_view bytes) {
   const auto found = std::lower_bound(
@@ -152,6 +224,7 @@ struct Grammar {
   const KeyTable& table;
   bool utf8;
   std::string_view paste_start;  // empty: no pastes
+  bool clicks;                   // mouse reports are clicks or nothing
 };
 
 std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const Grammar& grammar) {
@@ -168,6 +241,11 @@ std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const 
   if (byte_at(bytes, 1) == esc) return Unit{1, ordinary(key::escape)};
   const Extent extent = escape_extent(bytes, grammar.utf8);
   if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
+  if (grammar.clicks && is_mouse_report(bytes.substr(0, extent.length))) {
+    const bool click =
+        extent.reach == Reach::complete && pressed_cell(bytes.substr(0, extent.length));
+    return Unit{extent.length, click ? click_event : swallowed};
+  }
   if (extent.reach == Reach::complete) {
     return Unit{extent.length, look_up(grammar.table, bytes.substr(0, extent.length))};
   }
@@ -303,6 +381,7 @@ PastedText KeyDecoder::take_paste() {
 // what is pending. Returns no_key for none: a plain value comes back in
 // registers, which keeps the path of a typed key short.
 KeyPress KeyDecoder::take_next(std::int64_t now_ms) {
+  click_ = {};
   if (!piece_ready_ && !in_paste_) {
     const KeyPress key = next_key(now_ms);
     if (key != paste_event) return key;
@@ -313,21 +392,27 @@ KeyPress KeyDecoder::take_next(std::int64_t now_ms) {
 
 // The key the next bytes make, or paste_event for the start of a paste.
 KeyPress KeyDecoder::next_key(std::int64_t now_ms) {
-  if (start_ == buffer_.size()) return no_key;
-  // Most bytes are keys of their own, whatever the time.
-  const auto first = static_cast<unsigned char>(buffer_[start_]);
-  if (first != esc && (first < 0x80 || !options_.utf8)) {
-    ++start_;
-    return single_byte_key(first);
+  for (;;) {
+    if (start_ == buffer_.size()) return no_key;
+    // Most bytes are keys of their own, whatever the time.
+    const auto first = static_cast<unsigned char>(buffer_[start_]);
+    if (first != esc && (first < 0x80 || !options_.utf8)) {
+      ++start_;
+      return single_byte_key(first);
+    }
+    const Stretch stretch = stretch_from(start_);
+    const bool timed_out =
+        stretch.paused || (now_ms != no_time && now_ms - last_byte_ms_ >= delay_ms_);
+    const Grammar grammar{table_, options_.utf8, options_.paste_start, clicks_};
+    const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
+    if (!unit) return no_key;
+    start_ += unit->length;
+    if (unit->key == swallowed) continue;
+    if (unit->key == click_event) {
+      click_ = pressed_cell(stretch.bytes.substr(0, unit->length)).value_or(MouseClick{});
+    }
+    return unit->key;
   }
-  const Stretch stretch = stretch_from(start_);
-  const bool timed_out =
-      stretch.paused || (now_ms != no_time && now_ms - last_byte_ms_ >= delay_ms_);
-  const Grammar grammar{table_, options_.utf8, options_.paste_start};
-  const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
-  if (!unit) return no_key;
-  start_ += unit->length;
-  return unit->key;
 }
 
 void KeyDecoder::start_paste() {
@@ -450,7 +535,7 @@ KeyDecoder::PasteStep KeyDecoder::paste_step(std::size_t at) const {
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
-  const Grammar grammar{table_, options_.utf8, options_.paste_start};
+  const Grammar grammar{table_, options_.utf8, options_.paste_start, clicks_};
   bool pasting = in_paste_;
   // Only the last key or paste can be incomplete; the ones before it are
   // skipped.

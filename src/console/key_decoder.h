@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fieldentry {
@@ -45,6 +46,15 @@ struct KeyDecoderOptions {
 // looked up in the table, so a sequence nobody listed still comes out as one
 // unknown key instead of a burst of typed characters.
 //
+// Mouse reports are keys like any others (one unknown key each) until the
+// console asks for clicks (report_clicks). Then they are never keys: the
+// press of a button (the left, middle or right one, modifiers or not) in an
+// SGR report (ESC [ < b ; x ; y M) or in X10's (ESC [ M and three bytes)
+// comes out as click_event, whose cell take_click hands over; a release,
+// motion, the wheel, a report that makes no sense and focus reports
+// (ESC [ I, ESC [ O) come out as nothing at all, silently, whatever their
+// length.
+//
 // The bytes between a paste's start and end markers are never keys: they
 // come out as paste_event, one for each piece, whose text take_paste hands
 // over (see PastedText in console.h): a piece whenever the text reaches
@@ -69,6 +79,11 @@ class KeyDecoder {
   // The text of the paste_event next() or next_complete() has just
   // returned; empty otherwise. The text is gone after the next call.
   PastedText take_paste();
+  // Mouse reports from now on are clicks and nothing (on), or keys (off).
+  void report_clicks(bool on) { clicks_ = on; }
+  // The cell of the click_event next() or next_complete() has just
+  // returned; row 0 otherwise. Gone after the next call.
+  MouseClick take_click() { return std::exchange(click_, {}); }
   // The time at which next() will resolve the pending incomplete sequence
   // or end the paste under way, or nothing when neither is pending.
   std::optional<std::int64_t> deadline() const;
@@ -117,6 +132,8 @@ class KeyDecoder {
   KeyTable table_;
   int delay_ms_;
   KeyDecoderOptions options_;
+  bool clicks_ = false;
+  MouseClick click_;  // of the click_event just returned
   std::string buffer_;
   std::size_t start_ = 0;  // first byte not yet decoded
   // Buffer offsets where bytes arrived delay_ms_ or more after the previous

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace fieldentry {
@@ -19,6 +20,11 @@ std::optional<KeyPress> MemoryConsole::poll_key() {
   if (key == paste_event && !pastes_.empty()) {
     last_paste_ = std::move(pastes_.front());
     pastes_.pop_front();
+  }
+  last_click_ = {};
+  if (key == click_event && !clicks_.empty()) {
+    last_click_ = clicks_.front();
+    clicks_.pop_front();
   }
   return key;
 }
@@ -80,6 +86,15 @@ void MemoryConsole::resize(int rows, int columns) {
   if (rows < 1 || columns < 1) throw std::invalid_argument("a resize to no cells");
   sizes_.emplace_back(rows, columns);
   keys_.push_back(resize_event);
+}
+
+void MemoryConsole::click(int row, int column) {
+  if (row < 1 || column < 1) {
+    throw std::invalid_argument("a click at row " + std::to_string(row) + ", column " +
+                                std::to_string(column) + ": both count from 1");
+  }
+  clicks_.push_back({row, column});
+  keys_.push_back(click_event);
 }
 
 }  // namespace fieldentry

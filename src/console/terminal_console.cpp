@@ -78,6 +78,14 @@ std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
             " ms is too long (at most " + std::to_string(longest_escape_delay_ms) + ")";
     return nullptr;
   }
+  if (options.fresh_rows < 0) {
+    error = "fresh_rows is " + std::to_string(options.fresh_rows) + "; it cannot be below 0";
+    return nullptr;
+  }
+  if (options.fresh_rows > 0 && !options.find_cursor) {
+    error = "fresh_rows needs find_cursor: the free lines are below the terminal's cursor";
+    return nullptr;
+  }
   std::unique_ptr<TerminalIo> io = TerminalIo::open(options, error);
   if (!io) return nullptr;
   const char* term = std::getenv("TERM");
@@ -121,7 +129,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
       input_(std::move(input)),
       screen_(std::move(caps), rows, columns, *io_, utf8_),
       decoder_(terminal_key_table(), escape_delay_of(options),
-               decoder_options(utf8_, input_.paste)) {
+               decoder_options(utf8_, input_.paste)),
+      fresh_rows_(options.fresh_rows) {
   if (options.find_cursor) {
     // Until the cursor is found there is nothing to put back but the modes.
     io_->start(options.ctrl_c_as_key, RestoreBytes{});
@@ -132,7 +141,9 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
 }
 
 TerminalConsole::~TerminalConsole() {
-  if (started_ && !io_->gone()) io_->write(closing_bytes() + input_.paste.off);
+  if (started_ && !io_->gone()) {
+    io_->write(closing_bytes() + input_.paste.off + (clicks_on_ ? input_.clicks.off : ""));
+  }
 }
 
 void TerminalConsole::take_screen() {
@@ -169,17 +180,32 @@ bool TerminalConsole::find_cursor(std::string& error) {
 }
 
 // Nothing is cleared: what the terminal shows stays, and the console's
-// cursor and the encoder's idea of the terminal's start where it is.
+// cursor and the encoder's idea of the terminal's start where it is (or on
+// the fresh rows below it).
 void TerminalConsole::start_at(int row, int column) {
   row = std::clamp(row, 1, rows());
   column = std::clamp(column, 1, columns());
+  screen_.draw_in_place();
+  if (fresh_rows_ > 0) {
+    row = make_fresh_rows(row, column);
+    column = 1;
+  }
   // Text before the cursor keeps its row; the cursor below it otherwise.
   home_row_ = column > 1 ? row : row - 1;
-  screen_.draw_in_place();
   screen_.move_cursor(row, column);
   prepare_restore();
   take_screen();
   screen_.flush();
+}
+
+int TerminalConsole::make_fresh_rows(int row, int column) {
+  const int free_row = column > 1 ? row + 1 : row;
+  const int lines_left = rows() - free_row + 1;
+  // Scrolling past the lines that hold text would only push blank ones
+  // into the terminal's history.
+  const int scroll = std::clamp(fresh_rows_ - lines_left, 0, free_row - 1);
+  if (scroll > 0) screen_.scroll_up(scroll);
+  return free_row - scroll;
 }
 
 // Below the last row written, or below what was there before, and at most
@@ -190,7 +216,8 @@ int TerminalConsole::prompt_row() const {
 
 RestoreBytes TerminalConsole::restore_bytes() const {
   return {screen_.reset_bytes(), screen_.shape_reset_bytes(),
-          screen_.leave_at_row_bytes(prompt_row()), input_.paste.off};
+          screen_.leave_at_row_bytes(prompt_row()), input_.paste.off,
+          clicks_on_ ? input_.clicks.off : std::string()};
 }
 
 std::string TerminalConsole::closing_bytes() {
@@ -201,6 +228,27 @@ std::string TerminalConsole::closing_bytes() {
     return bytes.reset + (screen_.shape_changed() ? bytes.shape_reset : "") + bytes.leave_at;
   }
   return screen_.closing_bytes();
+}
+
+bool TerminalConsole::report_clicks(bool on) {
+  if (!input_.clicks.available()) return false;
+  if (on == clicks_on_) return true;
+  clicks_on_ = on;
+  decoder_.report_clicks(on);
+  // The handlers learn to switch reports off before any report can come,
+  // and forget it only once they are off.
+  if (on) {
+    prepare_restore();
+    io_->write(input_.clicks.on);
+  } else {
+    io_->write(input_.clicks.off);
+    prepare_restore();
+  }
+  return true;
+}
+
+std::string TerminalConsole::resuming_bytes() const {
+  return input_.paste.on + (clicks_on_ ? input_.clicks.on : "");
 }
 
 void TerminalConsole::set_cursor_shape(int first_line, int last_line) {
@@ -273,8 +321,9 @@ bool TerminalConsole::act_on_signals() {
   keep_signal_events();
   const SignalEvents events = std::exchange(deferred_events_, {});
   if (!events.any()) return false;
-  // Whatever gave the terminal back switched bracketed paste off.
-  if (events.resumed) io_->write(input_.paste.on);
+  // Whatever gave the terminal back switched bracketed paste and mouse
+  // reports off.
+  if (events.resumed) io_->write(resuming_bytes());
   int rows = 0;
   int columns = 0;
   if (terminal_size(*io_, rows, columns) &&

@@ -52,6 +52,8 @@ class TerminalConsole final : public Console {
   void beep() override { screen_.beep(); }
   void flush() override { screen_.flush(); }
   PastedText take_paste() override { return decoder_.take_paste(); }
+  bool report_clicks(bool on) override;
+  MouseClick take_click() override { return decoder_.take_click(); }
 
   // Asks the terminal where its cursor is and starts there; false, with a
   // reason, when no answer comes in time (the terminal is then as before).
@@ -61,6 +63,11 @@ class TerminalConsole final : public Console {
   // The screen becomes the console's: keypad, cursor shape, bracketed paste.
   void take_screen();
   void start_at(int row, int column);
+  // The first free line at or below the cursor there, after scrolling the
+  // terminal up when fewer than fresh_rows_ lines are left below it.
+  int make_fresh_rows(int row, int column);
+  // What turns on again after Ctrl-Z or the program's own signal handler.
+  std::string resuming_bytes() const;
   bool act_on_signals();
   void keep_signal_events();
   void read_input();
@@ -90,6 +97,10 @@ class TerminalConsole final : public Console {
   bool resize_pending_ = false;
   // The row the handlers' bytes leave the cursor on.
   int restore_row_ = 0;
+  // Lines the console wants free below where it starts (find_cursor).
+  int fresh_rows_;
+  // Mouse reports are on: off again on every way out.
+  bool clicks_on_ = false;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

@@ -99,6 +99,7 @@ void write_restore_bytes() {
     if (state.shape_changed.load()) write_all(bytes->shape_reset);
     write_all(bytes->leave_at);
     write_all(bytes->paste_off);
+    write_all(bytes->clicks_off);
   }
   state.handlers_reading.fetch_sub(1);
 }

@@ -23,7 +23,8 @@ struct RestoreBytes {
   std::string shape_reset;  // the terminal's own cursor shape
   // The cursor to column 1 of the row below the last one written.
   std::string leave_at;
-  std::string paste_off;  // bracketed paste off, where it was switched on
+  std::string paste_off;   // bracketed paste off, where it was switched on
+  std::string clicks_off;  // mouse reports off, while they are on
 };
 
 // What signals have asked of the console since it last looked.

@@ -435,6 +435,16 @@ void TerminalOutput::leave_at_row(int row, int terminal_rows) {
   want_column_ = column_;
 }
 
+void TerminalOutput::scroll_up(int lines, int terminal_rows) {
+  send_motion(terminal_rows, 1);
+  const std::string_view feed = caps_.scroll_forward.empty()
+                                    ? std::string_view("\n")
+                                    : std::string_view(caps_.scroll_forward);
+  for (int line = 0; line < lines; ++line) emit(feed);
+  want_row_ = row_;
+  want_column_ = column_;
+}
+
 void TerminalOutput::reset_modes() {
   emit(caps_.exit_attributes);
   emit(caps_.original_pair);

@@ -12,6 +12,7 @@
 //                                               delete a character instead of rewriting
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
 //   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
+//   ind                                         scrolling up, before drawing in place
 //   clear, bel (flash), sgr0, op
 //
 // Only the cursor's visibility at the end of a write counts: a terminal shows
@@ -88,6 +89,9 @@ class TerminalOutput {
   // Leaves the cursor on column 1 of `row`, scrolling one line when that row
   // is below the terminal's last.
   void leave_at_row(int row, int terminal_rows);
+  // Scrolls the whole screen up by `lines`: that many line feeds (ind, or
+  // LF) on column 1 of the last row, where the cursor is left.
+  void scroll_up(int lines, int terminal_rows);
   // Puts the terminal back to its own attributes, cursor and shape.
   void reset_modes();
   // Sends what is still pending (motion, visibility) and hands over the bytes.

@@ -120,6 +120,10 @@ void TerminalScreen::end_line() {
 
 void TerminalScreen::beep() { output_.bell(); }
 
+void TerminalScreen::scroll_up(int lines) {
+  output_.scroll_up(std::min(lines, model_.rows()), model_.rows());
+}
+
 void TerminalScreen::flush() {
   const std::string_view bytes = output_.finish_write();
   if (!bytes.empty()) sink_.write(bytes);

@@ -72,6 +72,11 @@ class TerminalScreen {
   // The console draws amid what the terminal already shows (a prompt on
   // the shell's line), which is not its to clear.
   void draw_in_place() { in_place_ = true; }
+  // Scrolls what the terminal shows up by `lines` (at most its height), as
+  // line feeds on its last row do, before anything is drawn in place: the
+  // lines at the top go into the terminal's history, and as many blank ones
+  // come in at the bottom. The cursor is left on the last row.
+  void scroll_up(int lines);
 
   // The lowest row anything was written on; 0 before the first write.
   int lowest_written_row() const { return lowest_written_row_; }

@@ -37,6 +37,7 @@
 #undef back_color_erase
 #undef move_standout_mode
 #undef max_colors
+#undef scroll_forward
 
 namespace fieldentry {
 namespace {
@@ -130,6 +131,7 @@ TerminalCapabilities load_capabilities() {
   caps.parm_insert_char = string_capability("ich");
   caps.delete_char = string_capability("dch1");
   caps.parm_delete_char = string_capability("dch");
+  caps.scroll_forward = string_capability("ind");
   caps.colors = std::max(0, tigetnum("colors"));
   caps.back_color_erase = flag_capability("bce");
   caps.move_in_standout = flag_capability("msgr");
@@ -240,9 +242,14 @@ constexpr std::string_view xterm_paste_end = "\x1b[201~";
 constexpr std::string_view standard_cursor_query = "\x1b[6n";
 constexpr std::string_view standard_cursor_report = "\x1b[%i%d;%dR";
 
-// Terminal types whose terminals take xterm's bracketed paste, by the start
-// of their names. GNU screen is not among them: it mangles the markers.
-bool known_to_bracket_pastes(std::string_view term) {
+constexpr std::string_view xterm_clicks_on = "\x1b[?1006;1000h";
+constexpr std::string_view xterm_clicks_off = "\x1b[?1006;1000l";
+
+// Terminal types whose terminals follow xterm in what their entries may not
+// say (bracketed paste, SGR mouse reports), by the start of their names.
+// GNU screen is not among them: it mangles paste markers and knows no SGR
+// reports.
+bool known_to_follow_xterm(std::string_view term) {
   static constexpr std::array<std::string_view, 13> families = {
       "xterm", "vte",  "gnome",     "konsole", "rxvt-unicode", "putty", "tmux",
       "kitty", "foot", "alacritty", "mintty",  "wezterm",      "st-"};
@@ -320,7 +327,7 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   BracketedPaste paste;
   if (!on.empty() && !off.empty()) {
     paste = {std::move(on), std::move(off), std::move(start), std::move(end)};
-  } else if (known_to_bracket_pastes(term)) {
+  } else if (known_to_follow_xterm(term)) {
     paste = {std::string(xterm_paste_on), std::string(xterm_paste_off), {}, {}};
   } else {
     return {};
@@ -330,10 +337,40 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   return paste;
 }
 
+namespace {
+
+// Whether `set` is one DEC private mode set (ESC [ ? n ; ... h) naming `mode`.
+bool sets_private_mode(std::string_view set, std::string_view mode) {
+  if (!set.starts_with("\x1b[?") || !set.ends_with('h')) return false;
+  std::string_view modes = set.substr(3, set.size() - 4);
+  while (!modes.empty()) {
+    const std::size_t end = std::min(modes.find(';'), modes.size());
+    if (modes.substr(0, end) == mode) return true;
+    modes.remove_prefix(std::min(end + 1, modes.size()));
+  }
+  return false;
+}
+
+}  // namespace
+
+MouseClicks mouse_clicks_for(std::string_view term, std::string xm_on, std::string xm_off) {
+  // XM may ask for another encoding (X10's, UTF-8's) or for highlight
+  // tracking, which expects answers: only SGR reports are read.
+  if (sets_private_mode(xm_on, "1006") && !xm_off.empty()) {
+    return {std::move(xm_on), std::move(xm_off)};
+  }
+  if (known_to_follow_xterm(term))
+    return {std::string(xterm_clicks_on), std::string(xterm_clicks_off)};
+  return {};
+}
+
 InputCapabilities load_input_capabilities(std::string_view term) {
   InputCapabilities caps;
   caps.paste = bracketed_paste_for(term, string_capability("BE"), string_capability("BD"),
                                    string_capability("PS"), string_capability("PE"));
+  // XM takes one parameter: 1 switches the mouse on, 0 off.
+  const std::string xm = string_capability("XM");
+  caps.clicks = mouse_clicks_for(term, terminfo::expand(xm, 1), terminfo::expand(xm, 0));
   caps.cursor_query = string_capability("u7");
   if (caps.cursor_query.empty()) caps.cursor_query = standard_cursor_query;
   caps.cursor_report = string_capability("u6");

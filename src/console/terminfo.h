@@ -44,6 +44,7 @@ struct TerminalCapabilities {
   std::string parm_insert_char;    // ich
   std::string delete_char;         // dch1
   std::string parm_delete_char;    // dch
+  std::string scroll_forward;      // ind: a line feed that scrolls on the last row
   int colors = 0;
   bool back_color_erase = false;  // bce
   bool move_in_standout = false;  // msgr
@@ -62,9 +63,19 @@ struct BracketedPaste {
   bool available() const { return !on.empty(); }
 };
 
+// Mouse clicks reported as xterm's SGR reports (mode 1006, with 1000's
+// button presses and releases): what switches them on and off. Both empty
+// when the terminal cannot report them.
+struct MouseClicks {
+  std::string on;
+  std::string off;
+  bool available() const { return !on.empty(); }
+};
+
 // What the input side learns from terminfo besides the keys.
 struct InputCapabilities {
   BracketedPaste paste;
+  MouseClicks clicks;
   std::string cursor_query;   // u7, or ESC [ 6 n
   std::string cursor_report;  // u6, or ESC [ %i %d ; %d R
 };
@@ -98,6 +109,12 @@ InputCapabilities load_input_capabilities(std::string_view term);
 // the like); otherwise none.
 BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::string off,
                                    std::string start, std::string end);
+
+// Mouse clicks from terminfo's XM expanded to switch the mouse on and off
+// (empty when absent): those strings when they ask for SGR reports (mode
+// 1006) and can be undone; otherwise xterm's own for the terminals known to
+// follow xterm (the same names as for bracketed paste); otherwise none.
+MouseClicks mouse_clicks_for(std::string_view term, std::string xm_on, std::string xm_off);
 
 // A cursor position report found in bytes that may hold typed keys too.
 struct CursorReport {

@@ -12,6 +12,9 @@
 //   probe ctrl_c_key      Ctrl-C as a key
 //   probe paste           keys and pastes until Enter: what each was
 //   probe find_cursor     a prompt at 5,7, then the console where its cursor is
+//   probe keys [clicks]   keys (and, asked for, clicks) until Enter: what each was
+//   probe fresh_rows N TEXT
+//                         TEXT on the terminal, then a console on N fresh rows below
 #include <fcntl.h>
 #include <fieldentry/field_input.h>
 #include <fieldentry/terminal_console.h>
@@ -20,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -204,6 +208,58 @@ int find_cursor() {
   return 0;
 }
 
+// A key as the tests read it: o and e for ordinary and extended keys with
+// their codes, a click with its cell.
+std::string describe(KeyPress pressed, Console& console) {
+  if (pressed == click_event) {
+    const MouseClick cell = console.take_click();
+    return "click" + std::to_string(cell.row) + "," + std::to_string(cell.column);
+  }
+  return (pressed.extended ? "e" : "o") + std::to_string(pressed.code);
+}
+
+int keys(bool clicks) {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->move_cursor(2, 2);
+  console->write_text("press keys");
+  if (clicks) {
+    console->move_cursor(3, 2);
+    console->write_text(console->report_clicks(true) ? "clicks on" : "no clicks");
+  }
+  std::string got;
+  for (int events = 1;; ++events) {
+    const KeyPress pressed = next_key(*console);
+    if (pressed == ordinary(key::enter)) break;
+    got += " " + describe(pressed, *console);
+    console->move_cursor(4, 2);
+    console->write_text("events " + std::to_string(events));
+  }
+  console.reset();
+  std::printf("got%s\n", got.c_str());
+  return 0;
+}
+
+int fresh_rows(const char* rows, const char* text) {
+  std::printf("%s", text);
+  std::fflush(stdout);
+  TerminalOptions options;
+  options.find_cursor = true;
+  options.fresh_rows = std::atoi(rows);
+  auto console = open_or_explain(1, 1, options);
+  if (!console) return 1;
+  const int row = console->cursor_row();
+  const int column = console->cursor_column();
+  for (int n = 1; n <= options.fresh_rows && row + n - 1 <= console->rows(); ++n) {
+    console->move_cursor(row + n - 1, 1);
+    console->write_text("fresh " + std::to_string(n));
+  }
+  const KeyPress pressed = next_key(*console);
+  console.reset();
+  std::printf("started %d,%d key=%d\n", row, column, pressed.code);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +274,8 @@ int main(int argc, char** argv) {
   if (scenario == "ctrl_c_key") return ctrl_c_key();
   if (scenario == "paste") return paste();
   if (scenario == "find_cursor") return find_cursor();
+  if (scenario == "keys") return keys(argc > 2 && std::string_view(argv[2]) == "clicks");
+  if (scenario == "fresh_rows" && argc == 4) return fresh_rows(argv[2], argv[3]);
   std::fprintf(stderr, "probe: unknown scenario '%s'\n", argv[argc > 1 ? 1 : 0]);
   return 2;
 }

@@ -1,8 +1,9 @@
 // The terminal console as programs use it, through the probe program on a
 // pseudo-terminal: fields anywhere on large and resized terminals, the
 // off-screen error, output that shows without waiting for a key, the
-// program's own SIGINT handler, /dev/tty, Ctrl-C as a key, bracketed paste
-// and a console that starts where the terminal's cursor is.
+// program's own SIGINT handler, /dev/tty, Ctrl-C as a key, bracketed paste,
+// mouse clicks, and a console that starts where the terminal's cursor is or
+// on fresh rows below it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -27,6 +29,10 @@ struct Probe {
   }
   Probe(const std::vector<std::string>& argv, int rows, int cols) : terminal(rows, cols) {
     terminal.start(argv, "xterm-256color");
+  }
+  Probe(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+      : terminal(25, 80) {
+    terminal.start(argv, "xterm-256color", env);
   }
 
   // Waits until the program waits for a key with the cursor shown there.
@@ -286,6 +292,173 @@ TEST(TerminalConsole, FindCursorStartsWhereTheTerminalsCursorIs) {
   ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
   EXPECT_EQ(t.text(6, 1, 20), "found 5,14 key=113  ");
   EXPECT_EQ(t.text(5, 1, 14), "      prompt>X") << "left as drawn";
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+}
+
+// ---- mouse clicks ----
+
+constexpr std::string_view clicks_on = "\x1b[?1006;1000h";
+constexpr std::string_view clicks_off = "\x1b[?1006;1000l";
+
+::testing::AssertionResult clicks_off_at_the_end(const PtyTerminal& t) {
+  const std::size_t on = t.output().rfind(clicks_on);
+  if (on == std::string::npos) return ::testing::AssertionFailure() << "clicks never switched on";
+  if (t.output().find(clicks_off, on) == std::string::npos) {
+    return ::testing::AssertionFailure() << "clicks left on";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The probe asks for clicks and waits for keys.
+struct ClickProbe : Probe {
+  explicit ClickProbe(const std::vector<std::string>& argv = {PROBE_PATH, "keys", "clicks"},
+                      const std::vector<std::string>& env = {})
+      : Probe(argv, env) {}
+  ::testing::AssertionResult ready() {
+    if (!terminal.wait_for_text(3, 2, "clicks on") || !terminal.wait_idle()) {
+      return ::testing::AssertionFailure() << "no clicks asked for:\n" << terminal.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// A press reaches the program with its cell; the release, the wheel and a
+// drag do not reach it at all, and nothing beeps.
+TEST(TerminalConsole, AClickReachesTheProgramWithItsCell) {
+  ClickProbe p;
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.ready());
+  EXPECT_NE(t.output().find(clicks_on), std::string::npos);
+  t.send("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;1;1M\x1b[<32;11;5M");
+  ASSERT_TRUE(t.wait_for_text(4, 2, "events 1")) << t.screen_text();
+  p.type("a");
+  t.send("\x1b[<2;80;25M\x1b[<2;80;25m\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_TRUE(p.shows("got click5,10 o97 click25,80 ")) << t.screen_text();
+  EXPECT_TRUE(clicks_off_at_the_end(t));
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  EXPECT_EQ(t.bells(), 0);
+}
+
+TEST(TerminalConsole, ATerminalWithoutClicksIsNeverAskedForThem) {
+  PtyTerminal t(25, 80);
+  t.start({PROBE_PATH, "keys", "clicks"}, "screen-256color");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "no clicks")) << t.screen_text();
+  t.send("\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_EQ(t.output().find("\x1b[?100"), std::string::npos);
+}
+
+TEST(TerminalConsole, SigtermAndCrashesSwitchClicksOff) {
+#ifdef FIELD_SANITIZED
+  // As for examp: the default action of the crash signals is what is checked.
+  const std::vector<std::string> env = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+#else
+  const std::vector<std::string> env;
+#endif
+  for (const int signal_number : {SIGTERM, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ClickProbe p({"/bin/sh", "-c", std::string("ulimit -c 0; exec ") + PROBE_PATH + " keys clicks"},
+                 env);
+    PtyTerminal& t = p.terminal;
+    ASSERT_TRUE(p.ready());
+    ::kill(t.pid(), signal_number);
+    EXPECT_EQ(t.wait_exit(), 128 + signal_number);
+    EXPECT_TRUE(clicks_off_at_the_end(t));
+    EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  }
+}
+
+// The shell gets a terminal that reports no clicks; fg switches them on
+// again, and a click reaches the program as before.
+TEST(TerminalConsole, CtrlZSwitchesClicksOffAndFgOnAgain) {
+  PtyTerminal t(25, 80);
+  t.start({"/bin/sh", "-i"}, "xterm-256color", {"PS1=$ "});
+  ASSERT_TRUE(t.wait_for_text(1, 1, "$ ")) << t.screen_text();
+  t.send(std::string("clear; ") + PROBE_PATH + " keys clicks\r");
+  ASSERT_TRUE(t.wait_for_text(3, 2, "clicks on")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  t.send("\x1a");
+  ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Stopped") != std::string::npos; }))
+      << t.screen_text();
+  EXPECT_TRUE(clicks_off_at_the_end(t)) << "while stopped";
+  const std::size_t stopped_at = t.output().size();
+  t.send("fg\r");
+  ASSERT_TRUE(t.wait_until([&] {
+    return t.output().find(clicks_on, stopped_at) != std::string::npos;
+  })) << "on again";
+  ASSERT_TRUE(t.wait_for_text(3, 2, "clicks on")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  t.send("\x1b[<0;7;8M");
+  ASSERT_TRUE(t.wait_for_text(4, 2, "events 1")) << t.screen_text();
+  t.send("\r");
+  ASSERT_TRUE(t.wait_until([&] {
+    return t.screen_text().find("got click8,7") != std::string::npos;
+  })) << t.screen_text();
+  EXPECT_TRUE(clicks_off_at_the_end(t));
+}
+
+// ---- fresh rows below the cursor ----
+
+struct FreshRowsCase {
+  const char* name;
+  std::string text;  // what the terminal shows first; the cursor ends where it leaves it
+  int start_row;     // where the console starts, on column 1
+  std::vector<std::pair<int, std::string>> kept;  // rows of that text, where they are then
+};
+
+// The console's rows are on the first free line and below, each "fresh n";
+// what the terminal showed before stays readable above them, scrolled up
+// when there was not room; all of it is still there when the probe ends.
+TEST(TerminalConsole, FreshRowsStartOnTheFirstFreeLine) {
+  const FreshRowsCase cases[] = {
+      {"on the bottom row, after text",
+       "\x1b[2J\x1b[1;1Htop line\x1b[24;1Hlast but one\x1b[25;1Hbottom line",
+       21,
+       {{19, "last but one"}, {20, "bottom line"}}},
+      {"mid-screen at column 1",
+       "\x1b[2J\x1b[1;1Hline one\r\nline two\r\n",
+       3,
+       {{1, "line one"}, {2, "line two"}}},
+      {"mid-screen past column 1",
+       "\x1b[2J\x1b[1;1Hline one\r\nprompt> ",
+       3,
+       {{1, "line one"}, {2, "prompt> "}}},
+  };
+  for (const FreshRowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p({PROBE_PATH, "fresh_rows", "5", c.text}, 25, 80);
+    PtyTerminal& t = p.terminal;
+    ASSERT_TRUE(t.wait_for_text(c.start_row + 4, 1, "fresh 5")) << t.screen_text();
+    ASSERT_TRUE(p.waits_at(c.start_row + 4, 8));
+    for (int n = 1; n <= 5; ++n) {
+      EXPECT_EQ(t.text(c.start_row + n - 1, 1, 8), "fresh " + std::to_string(n) + " ");
+    }
+    for (const auto& [row, text] : c.kept) {
+      EXPECT_EQ(t.text(row, 1, static_cast<int>(text.size())), text) << t.screen_text();
+    }
+    t.send("q");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+    EXPECT_TRUE(p.shows("started " + std::to_string(c.start_row) + ",1 key=113"))
+        << t.screen_text();
+    EXPECT_TRUE(p.shows(c.kept.back().second)) << "still readable at the end";
+    // The program's next line comes right below the console's last row.
+    int last_row = 0;
+    for (int row = 1; row <= t.rows(); ++row) {
+      if (t.text(row, 1, 7) == "fresh 5") last_row = row;
+    }
+    ASSERT_GT(last_row, 0) << t.screen_text();
+    EXPECT_EQ(t.text(last_row + 1, 1, 8), "started ") << t.screen_text();
+    EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  }
+}
+
+TEST(TerminalConsole, NegativeFreshRowsAreAnError) {
+  Probe p({PROBE_PATH, "fresh_rows", "-1", "x"}, 25, 80);
+  PtyTerminal& t = p.terminal;
+  EXPECT_EQ(t.wait_exit(), 1);
+  EXPECT_TRUE(p.shows("probe: fresh_rows is -1; it cannot be below 0")) << t.screen_text();
   EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
 }
 

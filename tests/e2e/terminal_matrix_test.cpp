@@ -43,6 +43,7 @@ struct TerminalKeys {
   std::optional<CursorKeys> normal;
   std::string page_up, page_down, insert, del, backspace;
   std::string keypad_enter;  // kent; empty when the entry has none
+  std::string back_tab;      // kcbt: Shift-Tab
   ShapeBy shape_by;
   // Keys the entry lists that a field has no use for.
   std::vector<NamedKey> foreign;
@@ -60,7 +61,8 @@ const CursorKeys xterm_normal_cursor = {R"(\E[A)", R"(\E[B)", R"(\E[D)",
 // F11/F12 and xterm's modifier forms: kf13 Shift+F1, kf16 Shift+F4, kf17
 // Shift+F5, kf22 Shift+F10, kf25 Ctrl+F1, kf34 Ctrl+F10, kf49 Alt+F1; kUP5
 // kDN5 kLFT5 kRIT5 Ctrl+arrows; kUP kHOM kEND kIC kDC kPRV kNXT with Shift;
-// kcbt Shift+Tab.
+// kcbt Shift+Tab (which examp's classic field call refuses; the struct call
+// reports it, as e) below checks it arrives).
 const std::vector<NamedKey> xterm_foreign_keys = {
     {"F11", R"(\E[23~)"},          {"F12", R"(\E[24~)"},
     {"ShiftF1", R"(\E[1;2P)"},     {"ShiftF4", R"(\E[1;2S)"},
@@ -93,6 +95,7 @@ TerminalKeys xterm_family(const char* term, const char* keypad_centre) {
           .del = R"(\E[3~)",
           .backspace = "^?",
           .keypad_enter = R"(\EOM)",
+          .back_tab = R"(\E[Z)",
           .shape_by = ShapeBy::ss,
           .foreign = with(xterm_foreign_keys, {{"KeypadCentre", keypad_centre}})};
 }
@@ -120,6 +123,7 @@ const std::vector<TerminalKeys>& terminals() {
        .del = R"(\E[3~)",
        .backspace = "^?",
        .keypad_enter = "",
+       .back_tab = R"(\E[Z)",
        .shape_by = ShapeBy::ss,
        .foreign = xterm_foreign_keys},
       // screen-256color: like tmux, but no modifier forms, no kent, no Ss.
@@ -134,6 +138,7 @@ const std::vector<TerminalKeys>& terminals() {
        .del = R"(\E[3~)",
        .backspace = "^?",
        .keypad_enter = "",
+       .back_tab = R"(\E[Z)",
        .shape_by = ShapeBy::nothing,
        .foreign = {{"F11", R"(\E[23~)"}, {"F12", R"(\E[24~)"}, {"ShiftTab", R"(\E[Z)"}}},
       // linux (the console): no smkx, so the cursor keys stay in normal mode
@@ -152,6 +157,7 @@ const std::vector<TerminalKeys>& terminals() {
        .del = R"(\E[3~)",
        .backspace = "^?",
        .keypad_enter = "",
+       .back_tab = R"(\E^I)",
        .shape_by = ShapeBy::linux_console,
        .foreign = {{"F11", R"(\E[23~)"},
                    {"F12", R"(\E[24~)"},
@@ -181,6 +187,7 @@ const std::vector<TerminalKeys>& terminals() {
        .del = R"(\E[3~)",
        .backspace = "^?",
        .keypad_enter = R"(\EOM)",
+       .back_tab = R"(\E[Z)",
        .shape_by = ShapeBy::nothing,
        .foreign = {{"F11", R"(\E[23~)"},          {"F12", R"(\E[24~)"},
                    {"ShiftF1", R"(\E[25~)"},      {"ShiftF8", R"(\E[34~)"},
@@ -417,7 +424,7 @@ TEST_P(ReportedKeys, EndTheSecondFieldWhichNamesThem) {
 INSTANTIATE_TEST_SUITE_P(TerminalMatrix, ReportedKeys, testing::ValuesIn(reported_cases()),
                          [](const auto& test) { return test.param.name; });
 
-// c) Keys the terminal has that a field has no use for.
+// c) Keys the terminal has that examp's fields have no use for.
 
 struct ForeignCase {
   std::string term;
@@ -459,6 +466,45 @@ TEST_P(ForeignKeys, BeepOnceAndLeaveTheFirstFieldAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalMatrix, ForeignKeys, testing::ValuesIn(foreign_cases()),
+                         [](const auto& test) { return test.param.name; });
+
+// e) Shift-Tab, as the entry lists it (kcbt) and as CSI Z, which xterm and
+// the terminals after it send whatever the entry says, arrives as the
+// extended key scan::shift_tab (15) in a program of its own.
+
+struct ShiftTabCase {
+  const TerminalKeys* terminal;
+  std::string name;
+};
+
+void PrintTo(const ShiftTabCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ShiftTabCase> shift_tab_cases() {
+  std::vector<ShiftTabCase> cases;
+  for (const TerminalKeys& t : terminals()) cases.push_back({&t, test_name(t.term)});
+  return cases;
+}
+
+class ShiftTab : public testing::TestWithParam<ShiftTabCase> {};
+
+TEST_P(ShiftTab, ArrivesAsTheBackTabKey) {
+  const TerminalKeys& keys = *GetParam().terminal;
+  PtyTerminal t(25, 80);
+  t.start({PROBE_PATH, "keys"}, keys.term);
+  ASSERT_TRUE(t.wait_for_text(2, 2, "press keys")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle());
+  // Each in a write of its own, as a terminal sends a key.
+  t.send(keys_of(keys.back_tab));
+  ASSERT_TRUE(t.wait_for_text(4, 2, "events 1")) << t.screen_text();
+  t.send(keys_of(R"(\E[Z)"));
+  ASSERT_TRUE(t.wait_for_text(4, 2, "events 2")) << t.screen_text();
+  t.send("\t\r");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_EQ(t.text(5, 1, 16), "got e15 e15 o9  ") << t.screen_text();
+  EXPECT_EQ(t.bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalMatrix, ShiftTab, testing::ValuesIn(shift_tab_cases()),
                          [](const auto& test) { return test.param.name; });
 
 }  // namespace

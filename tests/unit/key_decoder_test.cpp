@@ -101,6 +101,7 @@ TEST(KeyDecoderTest, CommonSequences) {
           {"\x1b[[A", {extended(scan::f1)}},
           {"\x1b[[E", {extended(scan::f5)}},
           {"\x1bOM", {ordinary(key::enter)}},
+          {"\x1b[Z", {extended(scan::shift_tab)}},
           // Modified keys other than Ctrl+Left/Right and F11/F12 have no PC
           // code here.
           {"\x1b[1;5A", {unknown}},
@@ -329,6 +330,23 @@ TEST(KeyDecoderTest, CtrlLeftAndCtrlRight) {
     KeyDecoder decoder(terminal_key_table(), delay);
     decoder.push(left + right, 0);
     EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{ctrl_left, ctrl_right}));
+  }
+}
+
+// Shift-Tab as each terminal's entry lists it (kcbt: CSI Z, or ESC Tab on
+// the Linux console), and as CSI Z whatever the entry says.
+TEST(KeyDecoderTest, ShiftTabAsTerminfoListsItAndAsCsiZ) {
+  const KeyPress shift_tab = extended(scan::shift_tab);
+  for (const char* term : {"xterm-256color", "vte-256color", "tmux-256color", "screen-256color",
+                           "linux", "rxvt-unicode-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    ASSERT_TRUE(terminfo::setup_named(term));
+    const std::string back_tab = terminfo::string("kcbt");
+    KeyDecoder decoder(terminal_key_table(), delay);
+    decoder.push(back_tab + "\x1b[Z\t", 0);
+    std::vector<KeyPress> expected = {shift_tab, ordinary(key::tab)};
+    if (!back_tab.empty()) expected.insert(expected.begin(), shift_tab);
+    EXPECT_EQ(drain(decoder, 0), expected) << visible(back_tab);
   }
 }
 
@@ -798,6 +816,178 @@ TEST(KeyDecoderPasteTest, PiecesHoldWholeCharacters) {
                                       "c",
                                       false),
                                 piece("\xf0\x9f\x98\x80", false), piece("\xc3\xa9", false)}));
+}
+
+}  // namespace
+}  // namespace fieldentry
+
+// ---- mouse clicks ----
+
+namespace fieldentry {
+
+void PrintTo(const MouseClick& click, std::ostream* out) {
+  *out << "click(" << click.row << "," << click.column << ")";
+}
+
+namespace {
+
+// A key, with the cell take_click gave right after it.
+struct Clicked {
+  KeyPress key;
+  MouseClick cell = {};
+
+  friend bool operator==(const Clicked&, const Clicked&) = default;
+};
+
+void PrintTo(const Clicked& got, std::ostream* out) {
+  PrintTo(got.key, out);
+  if (got.cell.row != 0) PrintTo(got.cell, out);
+}
+
+Clicked click_at(int row, int column) { return {click_event, {row, column}}; }
+Clicked plain(KeyPress key) { return {key}; }
+
+std::vector<Clicked> drain_clicks(KeyDecoder& decoder, std::int64_t now_ms) {
+  std::vector<Clicked> got;
+  while (const std::optional<KeyPress> key = decoder.next(now_ms)) {
+    got.push_back({*key, decoder.take_click()});
+    EXPECT_EQ(decoder.take_click(), MouseClick{}) << "handed over once";
+  }
+  return got;
+}
+
+KeyDecoder clicking_decoder(bool clicks) {
+  KeyDecoder decoder(common_key_sequences(), delay);
+  decoder.report_clicks(clicks);
+  return decoder;
+}
+
+// Each report is followed by a typed x, which must come through as it is:
+// a report is taken whole, never in part. Without clicks asked for, each
+// is one unknown key, as before.
+TEST(KeyDecoderClickTest, APressIsAClickAndEveryOtherReportIsNothing) {
+  struct ReportCase {
+    const char* name;
+    std::string bytes;
+    std::optional<MouseClick> click;  // nothing: swallowed
+  };
+  const ReportCase cases[] = {
+      {"left button", "\x1b[<0;10;5M", MouseClick{5, 10}},
+      {"middle button", "\x1b[<1;1;1M", MouseClick{1, 1}},
+      {"right button", "\x1b[<2;80;25M", MouseClick{25, 80}},
+      {"with Shift", "\x1b[<4;3;2M", MouseClick{2, 3}},
+      {"with Alt", "\x1b[<8;3;2M", MouseClick{2, 3}},
+      {"with Ctrl", "\x1b[<16;3;2M", MouseClick{2, 3}},
+      {"far out", "\x1b[<0;99999;99999M", MouseClick{99999, 99999}},
+      {"leading zeros", "\x1b[<00;010;05M", MouseClick{5, 10}},
+      {"release", "\x1b[<0;10;5m", std::nullopt},
+      {"drag", "\x1b[<32;10;5M", std::nullopt},
+      {"motion without a button", "\x1b[<35;10;5M", std::nullopt},
+      {"no button", "\x1b[<3;10;5M", std::nullopt},
+      {"wheel up", "\x1b[<64;10;5M", std::nullopt},
+      {"wheel down", "\x1b[<65;10;5M", std::nullopt},
+      {"button 8", "\x1b[<128;10;5M", std::nullopt},
+      {"two numbers", "\x1b[<0;10M", std::nullopt},
+      {"four numbers", "\x1b[<0;10;5;7M", std::nullopt},
+      {"an empty number", "\x1b[<;10;5M", std::nullopt},
+      {"column 0", "\x1b[<0;0;5M", std::nullopt},
+      {"row 0", "\x1b[<0;10;0M", std::nullopt},
+      {"six digits", "\x1b[<0;123456;5M", std::nullopt},
+      {"a colon", "\x1b[<0;1:2;5M", std::nullopt},
+      {"no numbers", "\x1b[<M", std::nullopt},
+      {"another final byte", "\x1b[<0;10;5u", std::nullopt},
+      {"over-long", "\x1b[<" + std::string(300, '1') + ";1;1M", std::nullopt},
+      {"over-long in parameters", "\x1b[<0" + std::string(300, ';') + "M", std::nullopt},
+      {"X10 press", "\x1b[M !\"", MouseClick{2, 1}},
+      {"X10 right button far out", "\x1b[M\"\xff\xff", MouseClick{223, 223}},
+      {"X10 release", "\x1b[M#!!", std::nullopt},
+      {"X10 wheel", "\x1b[M`!!", std::nullopt},
+      {"X10 drag", "\x1b[M@!!", std::nullopt},
+      {"X10 below 32", "\x1b[M\x1f!!", std::nullopt},
+      {"X10 column 0", "\x1b[M  !", std::nullopt},
+      {"X10 with control bytes", "\x1b[M\x1b\r\x7f", std::nullopt},
+      {"focus in", "\x1b[I", std::nullopt},
+      {"focus out", "\x1b[O", std::nullopt},
+  };
+  const Clicked x = plain(typed('x'));
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder clicking = clicking_decoder(true);
+    clicking.push(c.bytes + "x", 1000);
+    std::vector<Clicked> expected = {x};
+    if (c.click) expected.insert(expected.begin(), click_at(c.click->row, c.click->column));
+    EXPECT_EQ(drain_clicks(clicking, 1000), expected);
+    EXPECT_TRUE(clicking.empty());
+    EXPECT_EQ(clicking.deadline(), std::nullopt);
+
+    KeyDecoder not_clicking = clicking_decoder(false);
+    not_clicking.push(c.bytes + "x", 1000);
+    EXPECT_EQ(drain_clicks(not_clicking, 1000), (std::vector<Clicked>{plain(unknown), x}));
+  }
+}
+
+// Sequences that only look like mouse reports stay what they were.
+TEST(KeyDecoderClickTest, OtherSequencesAreUntouchedByClicks) {
+  KeyDecoder decoder = clicking_decoder(true);
+  decoder.push("\x1b[1M\x1b[M\x1b[A\x1b[Z\x1bM\x1b[<", 0);
+  // ESC [ M takes the next three bytes, whatever they are: here ESC [ A.
+  EXPECT_EQ(
+      drain_clicks(decoder, delay),
+      (std::vector<Clicked>{plain(unknown), plain(extended(scan::shift_tab)), plain(unknown)}));
+  EXPECT_TRUE(decoder.empty());
+}
+
+TEST(KeyDecoderClickTest, ClicksAmongKeysAndPastes) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+  decoder.report_clicks(true);
+  decoder.push("a\x1b[<0;3;4M\x1b[<0;3;4m\x1b[200~\x1b[<0;1;1Mp\x1b[201~\x1b[<2;7;8M\x1b[A", 0);
+  std::vector<Clicked> got;
+  while (const std::optional<KeyPress> key = decoder.next(0)) {
+    got.push_back({*key, decoder.take_click()});
+    if (*key == paste_event) {
+      EXPECT_EQ(decoder.take_paste().text, "p") << "a report in a paste is dropped, no click";
+    }
+  }
+  EXPECT_EQ(got, (std::vector<Clicked>{plain(typed('a')), click_at(4, 3), plain(paste_event),
+                                       click_at(8, 7), plain(extended(scan::up))}));
+}
+
+// Read in pieces within the escape delay, a report is the same click; cut
+// off by a pause, its bytes so far are dropped without a beep.
+TEST(KeyDecoderClickTest, AReportSplitAcrossReads) {
+  const std::string report = "\x1b[<0;12;34M";
+  for (std::size_t split = 1; split < report.size(); ++split) {
+    SCOPED_TRACE(split);
+    for (const bool read_between : {false, true}) {
+      KeyDecoder decoder = clicking_decoder(true);
+      decoder.push(report.substr(0, split), 0);
+      std::vector<Clicked> got;
+      if (read_between) got = drain_clicks(decoder, delay - 1);
+      decoder.push(report.substr(split) + "x", delay - 1);
+      for (const Clicked& c : drain_clicks(decoder, delay - 1)) got.push_back(c);
+      EXPECT_EQ(got, (std::vector<Clicked>{click_at(34, 12), plain(typed('x'))}));
+      EXPECT_TRUE(decoder.empty());
+    }
+  }
+  KeyDecoder decoder = clicking_decoder(true);
+  decoder.push("\x1b[<0;12", 0);
+  EXPECT_EQ(decoder.deadline(), delay);
+  EXPECT_EQ(drain_clicks(decoder, delay - 1), std::vector<Clicked>{});
+  EXPECT_EQ(drain_clicks(decoder, delay), std::vector<Clicked>{}) << "dropped, no unknown key";
+  EXPECT_TRUE(decoder.empty());
+  decoder.push("\x1b[M !", 2 * delay);
+  EXPECT_EQ(drain_clicks(decoder, 3 * delay), std::vector<Clicked>{}) << "X10, cut off";
+  EXPECT_TRUE(decoder.empty());
+}
+
+TEST(KeyDecoderClickTest, SwitchedOffReportsAreKeysAgain) {
+  KeyDecoder decoder = clicking_decoder(true);
+  decoder.push("\x1b[<0;1;2M", 0);
+  EXPECT_EQ(drain_clicks(decoder, 0), (std::vector<Clicked>{click_at(2, 1)}));
+  decoder.report_clicks(false);
+  decoder.push("\x1b[<0;1;2M", 1);
+  EXPECT_EQ(drain_clicks(decoder, 1), (std::vector<Clicked>{plain(unknown)}));
+  EXPECT_EQ(decoder.take_click(), MouseClick{});
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The cell grid both consoles keep, and the in-memory console's script.
+#include <fieldentry/memory_console.h>
 #include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,46 @@ TEST(ScreenModel, WritingOverPartOfAWideCharacterBlanksAllOfIt) {
     screen.write_text(c.text);
     EXPECT_EQ(screen.row_text(1), c.row) << "no part of the old character is left";
   }
+}
+
+// Clicks come in script order, each with its own cell, among keys and
+// pastes; the cell is handed over once, and no other key has one.
+TEST(MemoryConsoleClicks, EachClickHasItsCellInScriptOrder) {
+  using namespace fieldentry;
+  MemoryConsole console;
+  EXPECT_FALSE(console.reports_clicks());
+  EXPECT_TRUE(console.report_clicks(true));
+  EXPECT_TRUE(console.reports_clicks());
+  console.click(3, 4);
+  console.paste("p");
+  console.type("a");
+  console.click(25, 80);
+  console.press(click_event);  // a click without a cell of its own
+  struct Expected {
+    KeyPress key;
+    MouseClick cell;
+  };
+  const Expected expected[] = {
+      {click_event, {3, 4}},   {paste_event, {}}, {ordinary('a'), {}},
+      {click_event, {25, 80}}, {click_event, {}},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(console.poll_key(), e.key);
+    const MouseClick cell = console.take_click();
+    EXPECT_EQ(cell.row, e.cell.row);
+    EXPECT_EQ(cell.column, e.cell.column);
+    EXPECT_EQ(console.take_click().row, 0) << "handed over once";
+  }
+  EXPECT_EQ(console.poll_key(), std::nullopt);
+  EXPECT_TRUE(console.report_clicks(false));
+  EXPECT_FALSE(console.reports_clicks());
+}
+
+TEST(MemoryConsoleClicks, ACellBeforeTheFirstRowOrColumnIsAnError) {
+  fieldentry::MemoryConsole console;
+  EXPECT_THROW(console.click(0, 1), std::invalid_argument);
+  EXPECT_THROW(console.click(1, -3), std::invalid_argument);
+  EXPECT_EQ(console.keys_left(), 0);
 }
 
 }  // namespace

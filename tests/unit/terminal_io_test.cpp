@@ -1,21 +1,26 @@
 // The terminal console on a pseudo-terminal inside the test process, opened
 // by its descriptor: what open_terminal refuses, the program's signal
 // dispositions, the wake-ups of a blocking wait, the handlers' bytes on a
-// tall terminal, the escape delay option, bracketed paste, and a console
-// that starts where the terminal's cursor is.
+// tall terminal, the escape delay option, bracketed paste, mouse clicks, and
+// a console that starts where the terminal's cursor is, or on fresh rows
+// below it.
 #include "console/terminal_io.h"
 
 #include <fieldentry/terminal_console.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/terminfo.h"
@@ -690,6 +695,293 @@ TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
       console = open_terminal(1, 1, options, error);
     }
     ASSERT_NE(console, nullptr) << error;
+    console.reset();
+    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[?2004l")) << visible(pty.output());
+  }
+}
+
+// ---- mouse clicks ----
+
+const std::string sgr_on = "\x1b[?1006;1000h";
+const std::string sgr_off = "\x1b[?1006;1000l";
+
+// Which terminals get clicks, from what their entries say.
+TEST(MouseClicksFor, TheEntrysSgrModeOrElseTheTerminalsName) {
+  struct Case {
+    const char* term;
+    std::string xm_on, xm_off;
+    MouseClicks expected;
+  };
+  const MouseClicks xterm_clicks{sgr_on, sgr_off};
+  const Case cases[] = {
+      {"anything", sgr_on, sgr_off, xterm_clicks},
+      // More than clicks (focus, motion) is still SGR: the decoder drops the rest.
+      {"anything",
+       "\x1b[?1006;1004;1002h",
+       "\x1b[?1006;1004;1002l",
+       {"\x1b[?1006;1004;1002h", "\x1b[?1006;1004;1002l"}},
+      {"anything",
+       "\x1b[?1000;1006h",
+       "\x1b[?1000;1006l",
+       {"\x1b[?1000;1006h", "\x1b[?1000;1006l"}},
+      // Other encodings, or highlight tracking, are not read: the name decides.
+      {"anything", "\x1b[?1000h", "\x1b[?1000l", {}},
+      {"anything", "\x1b[?1005;1000h", "\x1b[?1005;1000l", {}},
+      {"anything", "\x1b[?1001h", "\x1b[?1001l", {}},
+      {"anything", "\x1b[?10060h", "\x1b[?10060l", {}},
+      {"anything", sgr_on, "", {}},  // no way to switch it off
+      {"xterm-1005", "\x1b[?1005;1000h", "\x1b[?1005;1000l", xterm_clicks},
+      // Entries that do not say so, of terminals that have it.
+      {"tmux-256color", "", "", xterm_clicks},
+      {"rxvt-unicode-256color", "", "", xterm_clicks},
+      {"gnome-256color", "", "", xterm_clicks},
+      {"st", "", "", xterm_clicks},
+      // And of terminals that do not.
+      {"screen-256color", "", "", {}},
+      {"linux", "", "", {}},
+      {"vt100", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.term << " " << visible(c.xm_on));
+    const MouseClicks clicks = mouse_clicks_for(c.term, c.xm_on, c.xm_off);
+    EXPECT_EQ(visible(clicks.on), visible(c.expected.on));
+    EXPECT_EQ(visible(clicks.off), visible(c.expected.off));
+    EXPECT_EQ(clicks.available(), !c.expected.on.empty());
+  }
+}
+
+// From the entries themselves: XM expanded for on and off.
+TEST(MouseClicksFor, TheTerminalsOfTheMatrix) {
+  const std::pair<const char*, bool> terminals[] = {
+      {"xterm-256color", true},        {"xterm", true},
+      {"vte-256color", true},          {"tmux-256color", true},
+      {"screen-256color", false},      {"linux", false},
+      {"rxvt-unicode-256color", true}, {"vt100", false},
+  };
+  for (const auto& [term, clicks] : terminals) {
+    SCOPED_TRACE(term);
+    ASSERT_TRUE(terminfo::setup_named(term));
+    const InputCapabilities input = load_input_capabilities(term);
+    EXPECT_EQ(visible(input.clicks.on), clicks ? visible(sgr_on) : "");
+    EXPECT_EQ(visible(input.clicks.off), clicks ? visible(sgr_off) : "");
+  }
+}
+
+std::optional<KeyPress> wait_key(Console& console) {
+  std::optional<KeyPress> key;
+  while (!(key = console.poll_key())) console.wait_for_key();
+  return key;
+}
+
+std::size_t count_of(const std::string& output, const std::string& bytes) {
+  std::size_t n = 0;
+  for (std::size_t at = output.find(bytes); at != std::string::npos;
+       at = output.find(bytes, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Waits, ten seconds at most, until the output holds `bytes` n times.
+bool wait_for_count(const PtyPair& pty, const std::string& bytes, std::size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (count_of(pty.output(), bytes) < n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Off at the open; on and off as asked, with no byte more when asked
+// again; a click comes with its cell, the release and the wheel not at all;
+// off at the close.
+TEST_F(TerminalConsoleOnAPty, ClicksAreReportedOnlyWhileAskedFor) {
+  PtyPair pty(25, 80);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  console->flush();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?2004h"));
+  EXPECT_EQ(pty.output().find("\x1b[?1006"), std::string::npos) << "off when it opens";
+
+  EXPECT_TRUE(console->report_clicks(true));
+  EXPECT_TRUE(console->report_clicks(true));
+  ASSERT_TRUE(pty.wait_for_output(sgr_on));
+  pty.type("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;3;3Ma\x1b[<2;80;25M");
+  EXPECT_EQ(wait_key(*console), click_event);
+  EXPECT_EQ(console->take_click(), (MouseClick{5, 10}));
+  EXPECT_EQ(console->take_click(), MouseClick{});
+  EXPECT_EQ(wait_key(*console), ordinary('a'));
+  EXPECT_EQ(console->take_click(), MouseClick{});
+  EXPECT_EQ(wait_key(*console), click_event);
+  EXPECT_EQ(console->take_click(), (MouseClick{25, 80}));
+
+  EXPECT_TRUE(console->report_clicks(false));
+  EXPECT_TRUE(console->report_clicks(false));
+  ASSERT_TRUE(pty.wait_for_output(sgr_off));
+  pty.type("\x1b[<0;10;5M");
+  EXPECT_EQ(wait_key(*console), extended(scan::unknown)) << "a key again, as it was";
+
+  console->report_clicks(true);
+  console.reset();
+  ASSERT_TRUE(wait_for_count(pty, sgr_off, 2));
+  const std::string output = pty.output();
+  EXPECT_EQ(count_of(output, sgr_on), 2U) << visible(output);
+  EXPECT_EQ(count_of(output, sgr_off), 2U) << visible(output);
+  EXPECT_GT(output.rfind(sgr_off), output.rfind(sgr_on)) << "off at the close";
+  EXPECT_EQ(output.rfind(sgr_off) + sgr_off.size(), output.size()) << "the last bytes sent";
+}
+
+// A console that never asked for clicks sends no byte about them, not even
+// at the close.
+TEST_F(TerminalConsoleOnAPty, NoClickBytesUnlessAskedFor) {
+  PtyPair pty(25, 80);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  console.reset();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l"));
+  EXPECT_EQ(pty.output().find("\x1b[?1006"), std::string::npos) << visible(pty.output());
+}
+
+TEST_F(TerminalConsoleOnAPty, ATerminalWithoutClicksSaysSoAndSendsNothing) {
+  for (const char* term : {"vt100", "screen-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    ::setenv("TERM", term, 1);
+    PtyPair pty(25, 80);
+    std::string error;
+    auto console = open_terminal(1, 1, on_pty(pty), error);
+    ASSERT_NE(console, nullptr) << error;
+    EXPECT_FALSE(console->report_clicks(true));
+    pty.type("\x1b[<0;10;5Mb");
+    EXPECT_EQ(wait_key(*console), extended(scan::unknown));
+    EXPECT_EQ(wait_key(*console), ordinary('b'));
+    console.reset();
+    EXPECT_EQ(pty.output().find("\x1b[?100"), std::string::npos) << visible(pty.output());
+  }
+}
+
+// The handlers switch reports off with the rest of the terminal's modes,
+// and the console switches them on again once it has the terminal back.
+TEST_F(TerminalConsoleOnAPty, TheHandlersSwitchClicksOffAndTheConsoleOnAgain) {
+  const std::string paste_on = "\x1b[?2004h";
+  for (const int signal_number : {SIGTERM, SIGTSTP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtyPair pty(25, 80);
+    record = {};
+    record_fd = pty.slave();
+    const ProgramDisposition program(signal_number, Disposition::plain);
+    std::string error;
+    auto console = open_terminal(1, 1, on_pty(pty), error);
+    ASSERT_NE(console, nullptr) << error;
+    ASSERT_TRUE(console->report_clicks(true));
+    ASSERT_TRUE(wait_for_count(pty, sgr_on, 1));
+    std::raise(signal_number);
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_TRUE(pty.wait_for_output("\x1b[?2004l" + sgr_off)) << visible(pty.output());
+    EXPECT_EQ(console->poll_key(), std::nullopt);
+    ASSERT_TRUE(wait_for_count(pty, paste_on + sgr_on, 2)) << "on again: " << visible(pty.output());
+    EXPECT_GT(pty.output().rfind(sgr_on), pty.output().rfind(sgr_off));
+    pty.type("\x1b[<0;2;3M");
+    EXPECT_EQ(wait_key(*console), click_event);
+    EXPECT_EQ(console->take_click(), (MouseClick{3, 2}));
+
+    // Switched off, the handlers have nothing of it to undo, and nothing is
+    // switched on again.
+    ASSERT_TRUE(console->report_clicks(false));
+    ASSERT_TRUE(wait_for_count(pty, sgr_off, 2));
+    std::raise(signal_number);
+    EXPECT_EQ(record.calls, 2);
+    EXPECT_EQ(console->poll_key(), std::nullopt);
+    ASSERT_TRUE(wait_for_count(pty, paste_on, 3));
+    console.reset();
+    ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l"));
+    const std::string output = pty.output();
+    EXPECT_EQ(count_of(output, sgr_on), 2U) << visible(output);
+    EXPECT_EQ(count_of(output, sgr_off), 2U) << visible(output);
+  }
+}
+
+// ---- fresh rows below the cursor ----
+
+TEST_F(TerminalConsoleOnAPty, FreshRowsBelowZeroOrWithoutFindCursorAreRefused) {
+  PtyPair pty(25, 80);
+  struct Case {
+    int fresh_rows;
+    bool find_cursor;
+    std::string error;
+  };
+  const Case cases[] = {
+      {-1, true, "fresh_rows is -1; it cannot be below 0"},
+      {-100, false, "fresh_rows is -100; it cannot be below 0"},
+      {3, false, "fresh_rows needs find_cursor: the free lines are below the terminal's cursor"},
+  };
+  const termios before = pty.modes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fresh_rows);
+    TerminalOptions options = on_pty(pty);
+    options.fresh_rows = c.fresh_rows;
+    options.find_cursor = c.find_cursor;
+    std::string error;
+    EXPECT_EQ(open_terminal(1, 1, options, error), nullptr);
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  EXPECT_EQ(visible(pty.output()), "") << "not even the question";
+}
+
+// The console starts on column 1 of the first free line, the terminal
+// scrolled up first (line feeds on its last row, as many as needed and no
+// more) when fewer than fresh_rows lines are left; at the close the cursor
+// is on that line again, where nothing was written.
+TEST_F(TerminalConsoleOnAPty, FreshRowsStartOnTheFirstFreeLine) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int fresh_rows;
+    int line_feeds;
+    int row;
+    int column;
+    std::string left_at;  // the motion at the close
+  };
+  const Case cases[] = {
+      {"on the last row, after text", "\x1b[25;10R", 5, 5, 21, 1, "\x1b[21;1H"},
+      {"on the last row, at its start", "\x1b[25;1R", 5, 4, 21, 1, "\x1b[21;1H"},
+      {"near the bottom", "\x1b[23;4R", 5, 3, 21, 1, "\x1b[21;1H"},
+      {"exactly enough room", "\x1b[20;9R", 5, 0, 21, 1, "\x1b[21;1H"},
+      {"mid-screen, at the start of a row", "\x1b[10;1R", 5, 0, 10, 1, "\x1b[10;1H"},
+      {"mid-screen, after text", "\x1b[10;8R", 5, 0, 11, 1, "\x1b[11;1H"},
+      // Everything scrolled away: the console's own row 1, where it is.
+      {"more than the screen", "\x1b[10;1R", 100, 9, 1, 1, "\r"},
+      {"more than the screen, on its last row", "\x1b[25;3R", 100, 25, 1, 1, "\r"},
+      {"none asked for", "\x1b[10;8R", 0, 0, 10, 8, "\x1b[11;1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    options.fresh_rows = c.fresh_rows;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, {c.answer});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    EXPECT_EQ(console->cursor_row(), c.row);
+    EXPECT_EQ(console->cursor_column(), c.column);
+    console->flush();
+    ASSERT_TRUE(pty.wait_for_output("\x1b[?2004h"));
+    const std::string opened = pty.output();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), c.line_feeds) << visible(opened);
+    if (c.line_feeds > 0) {
+      EXPECT_NE(
+          opened.find("\x1b[25;1H" + std::string(static_cast<std::size_t>(c.line_feeds), '\n')),
+          std::string::npos)
+          << "from the last row: " << visible(opened);
+    }
+    EXPECT_EQ(opened.find("\x1b[2J"), std::string::npos) << "nothing cleared";
     console.reset();
     EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[?2004l")) << visible(pty.output());
   }
