@@ -1,4 +1,4 @@
-// Fuzz target: keys, pastes and resizes through fieldentry::Form on the
+// Fuzz target: keys, pastes, clicks and resizes through fieldentry::Form on the
 // in-memory console.
 //
 // The first bytes shape the form: four fields, each read-only or not,
@@ -129,6 +129,10 @@ KeyPress next_key(Reader& in, fieldentry::MemoryConsole& console) {
     case 9:
       return ordinary('0' + high % 10);
     case 10:
+      if (high >= 12) {
+        console.click(1 + in.next() % 12, 1 + in.next() % 40);
+        return *console.poll_key();
+      }
       return ordinary(high < 8 ? 'x' : '.');
     case 11:
       return ordinary(32 + in.next() % 95);

@@ -191,13 +191,7 @@ TEST(FormTool, WithoutRoomBelowTheCursorTheTerminalScrollsUp) {
     return t.screen_text().find(text) != std::string::npos;
   };
   // The cursor stands on the last row; the form needs five.
-  ASSERT_TRUE(t.wait_until([&] { return t.text(5, 1, 4) == "Name" || shows("status"); }))
-      << t.screen_text();
-  if (shows("status 2") &&
-      s.errors().find("rows from the cursor's line down") != std::string::npos) {
-    GTEST_SKIP() << "TerminalOptions::fresh_rows is not acted on yet: " << s.errors();
-  }
-  ASSERT_TRUE(s.waits_at(5, 12));
+  ASSERT_TRUE(s.waits_at(5, 12)) << t.screen_text() << s.errors();
   EXPECT_EQ(t.text(1, 1, 6), "line 5");
   EXPECT_EQ(t.text(3, 1, 6), "line 7");
   EXPECT_EQ(t.text(4, 1, 9), "New order");

@@ -348,6 +348,32 @@ TEST(Form, AReactionKeepsATotalUpToDate) {
   EXPECT_EQ(h.form.value("Total"), "0");
 }
 
+TEST(Form, AClickOnAFieldGoesThere) {
+  FormOptions options = with_quantity_check();
+  FormField read_only = text_field("Total", 5, 6, "0");
+  read_only.read_only = true;
+  options.fields.push_back(read_only);
+  FormHarness h(options);
+  const auto click = [&](int row, int column) {
+    h.console.click(row, column);
+    h.press(*h.console.poll_key());
+  };
+  click(3, 25);  // the quantity's last cell
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.form.cursor_index(), 2);  // after its text, as on any coming back
+  click(5, 20);                         // read-only
+  click(3, 11);                         // a label
+  click(12, 1);                         // nothing at all
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.console.beeps(), 0);
+  click(4, 20);  // forwards from the quantity "0": checked and refused
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.console.beeps(), 1);
+  EXPECT_EQ(h.cells(message_row, 1, 18), "must be above zero");
+  click(2, 29);  // backwards: not checked
+  EXPECT_EQ(h.form.current(), 0);
+}
+
 TEST(Form, DrawsItselfAgainAfterAResize) {
   FormHarness h(three_fields());
   h.press(tab);
