@@ -106,6 +106,24 @@ TEST(FormTool, TabShiftTabAndEnterFillTheFieldsAndTheValuesComeOneALine) {
   EXPECT_FALSE(t.alternate_screen_used());
 }
 
+TEST(FormTool, AClickGoesToTheFieldAndClickReportsAreOffAfterwards) {
+  FormScript s(order_form);
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(3, 12));
+  EXPECT_TRUE(t.output().find("\x1b[?1006;1000h") != std::string::npos);
+  // A press and its release on the unit price's third cell (SGR: column;row).
+  t.send("\x1b[<0;14;5M\x1b[<0;14;5m");
+  ASSERT_TRUE(s.waits_at(5, 12));
+  t.send("3\r");
+  ASSERT_TRUE(s.ended(0, 6));
+  EXPECT_EQ(s.printed(), "\n1\n3\n");
+  EXPECT_EQ(t.bells(), 0);
+  const std::string out = t.output();
+  const std::size_t off = out.rfind("\x1b[?1006;1000l");
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(off, out.rfind("\x1b[?1006;1000h"));
+}
+
 TEST(FormTool, JsonIsOneObjectKeyedByLabelInTheFieldsOrder) {
   FormScript s(
       "--json --field 'Name:10=Jos\xC3\xA9' --field 'Say \"hi\"\\: now:6' --field "
