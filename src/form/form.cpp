@@ -182,8 +182,9 @@ void Form::State::prepare_entries(const Console& screen) {
     e.label.row = spec.label_row != 0 ? spec.label_row : field.row;
     e.label.first = spec.label_column != 0 ? spec.label_column : field.column - width - 1;
     e.label.end = e.label.first + width;
-    if (e.label.row < 1 || e.label.row > screen.rows() || e.label.first < 1 ||
-        e.label.end - 1 > screen.columns()) {
+    // A field without a label has nothing to place.
+    if (width > 0 && (e.label.row < 1 || e.label.row > screen.rows() || e.label.first < 1 ||
+                      e.label.end - 1 > screen.columns())) {
       throw FieldOffScreen("the label " + quoted(spec.label) + " at row " +
                            std::to_string(e.label.row) + ", column " +
                            std::to_string(e.label.first) + " does not fit the " +

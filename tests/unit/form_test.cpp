@@ -392,6 +392,16 @@ TEST(Form, DrawsItselfAgainAfterAResize) {
   EXPECT_EQ(h.form.current(), 2);
 }
 
+TEST(Form, AFieldMayHaveNoLabel) {
+  FormOptions options;
+  options.fields.resize(2);  // at column 1, rows 1 and 2
+  options.fields[1].field.row = 2;
+  FormHarness h(options);
+  h.type("a\tb");
+  EXPECT_EQ(h.form.values(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(h.cells(1, 1, 2), "a ");
+}
+
 TEST(Form, ABadFormIsRefusedBeforeAnythingIsDrawn) {
   struct Bad {
     const char* what;
