@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/proc_figures.h"
+#include "bench/pty_session.h"
 #include "e2e/pty_terminal.h"
 
 namespace {
@@ -63,22 +64,6 @@ struct Result {
   double bells = not_measured;
 };
 
-void settle(PtyTerminal& t, const std::string& who) {
-  if (!t.wait_idle(std::chrono::seconds(20))) {
-    throw std::runtime_error(who + " did not settle:\n" + t.screen_text());
-  }
-}
-
-// Started, and ready for a key once it has drawn and sits waiting.
-steady::time_point start(PtyTerminal& t, const std::vector<std::string>& argv,
-                         const std::string& who, const std::function<bool()>& ready) {
-  const auto started = steady::now();
-  t.start(argv, terminal_type, {"LANG=C.UTF-8", "LC_ALL="});
-  if (!t.wait_until(ready)) throw std::runtime_error(who + " never got ready:\n" + t.screen_text());
-  settle(t, who);
-  return started;
-}
-
 Result run_ask(const std::string& paste) {
   Result result;
   PtyTerminal t(rows, columns);
@@ -89,7 +74,7 @@ Result run_ask(const std::string& paste) {
   const auto started = start(t,
                              {ASK_PATH, "--label", "Name: ", "--width", std::to_string(field_width),
                               "--max-length", std::to_string(paste_limit)},
-                             "fieldentry-ask", ready);
+                             terminal_type, "fieldentry-ask", ready);
   result.startup_ms = ms_between(started, t.last_output_time());
   result.startup_cpu_ms = cpu_ms(t.pid());
 
@@ -115,8 +100,8 @@ Result run_whiptail() {
   Result result;
   PtyTerminal t(rows, columns);
   const auto ready = [&] { return t.screen_text().find("Name:") != std::string::npos; };
-  const auto started =
-      start(t, {"whiptail", "--inputbox", "Name:", "8", "70", ""}, "whiptail", ready);
+  const auto started = start(t, {"whiptail", "--inputbox", "Name:", "8", "70", ""}, terminal_type,
+                             "whiptail", ready);
   result.startup_ms = ms_between(started, t.last_output_time());
   result.startup_cpu_ms = cpu_ms(t.pid());
   result.peak_rss_mib = peak_rss_mib(t.pid());
@@ -147,32 +132,9 @@ Result run_echo(const std::string& paste) {
   return result;
 }
 
-double median(std::vector<double> values) {
-  std::erase_if(values, [](double v) { return std::isnan(v); });
-  if (values.empty()) return not_measured;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-std::string format(double value, int decimals) {
-  if (std::isnan(value)) return "-";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
-using Figure = double Result::*;
-
-void print_row(const char* label, Figure figure, int decimals,
+void print_row(const char* label, double Result::*figure, int decimals,
                const std::vector<std::vector<Result>>& columns_of_results) {
-  std::printf("%-34s", label);
-  for (const auto& results : columns_of_results) {
-    std::vector<double> values;
-    for (const Result& r : results) values.push_back(r.*figure);
-    std::printf("%16s", format(median(values), decimals).c_str());
-  }
-  std::printf("\n");
+  bench::print_row(label, figure, decimals, columns_of_results, 34, 16);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/proc_figures.h"
+#include "bench/pty_session.h"
 #include "e2e/pty_terminal.h"
 
 namespace {
@@ -61,22 +62,6 @@ struct Result {
   double down_bytes = not_measured;
   double cursor_move_bytes = not_measured;
 };
-
-void settle(PtyTerminal& t, const std::string& who) {
-  if (!t.wait_idle(std::chrono::seconds(20))) {
-    throw std::runtime_error(who + " did not settle:\n" + t.screen_text());
-  }
-}
-
-// Started, and ready for a key once it has drawn and sits waiting.
-steady::time_point start(PtyTerminal& t, const std::vector<std::string>& argv,
-                         const std::string& who, const std::function<bool()>& ready) {
-  const auto started = steady::now();
-  t.start(argv, terminal_type, {"LANG=C.UTF-8", "LC_ALL="});
-  if (!t.wait_until(ready)) throw std::runtime_error(who + " never got ready:\n" + t.screen_text());
-  settle(t, who);
-  return started;
-}
 
 // The bytes written for `keys`, once the program has done with them.
 double bytes_for(PtyTerminal& t, const std::string& keys, const std::string& who) {
@@ -150,7 +135,7 @@ Result run_form_tool() {
     const e2e::Cursor c = t.cursor();
     return c.visible && c.row == 1 && c.column == cursor_columns[0] && t.text(3, 1, 5) == "Price";
   };
-  const auto started = start(t, form_arguments, "fieldentry-form", ready);
+  const auto started = start(t, form_arguments, terminal_type, "fieldentry-form", ready);
   result.startup_ms = ms_between(started, t.last_output_time());
   result.startup_cpu_ms = cpu_ms(t.pid());
   result.startup_bytes = static_cast<double>(t.output().size());
@@ -179,8 +164,8 @@ Result run_dialog() {
   const auto shows = [&](const char* text) {
     return t.screen_text().find(text) != std::string::npos;
   };
-  const auto started =
-      start(t, dialog_arguments, "dialog", [&] { return shows("Price:") && shows("Cancel"); });
+  const auto started = start(t, dialog_arguments, terminal_type, "dialog",
+                             [&] { return shows("Price:") && shows("Cancel"); });
   result.startup_ms = ms_between(started, t.last_output_time());
   result.startup_cpu_ms = cpu_ms(t.pid());
   result.startup_bytes = static_cast<double>(t.output().size());
@@ -192,32 +177,9 @@ Result run_dialog() {
   return result;
 }
 
-double median(std::vector<double> values) {
-  std::erase_if(values, [](double v) { return std::isnan(v); });
-  if (values.empty()) return not_measured;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-std::string format(double value, int decimals) {
-  if (std::isnan(value)) return "-";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
-using Figure = double Result::*;
-
-void print_row(const char* label, Figure figure, int decimals,
+void print_row(const char* label, double Result::*figure, int decimals,
                const std::vector<std::vector<Result>>& columns_of_results) {
-  std::printf("%-44s", label);
-  for (const auto& results : columns_of_results) {
-    std::vector<double> values;
-    for (const Result& r : results) values.push_back(r.*figure);
-    std::printf("%17s", format(median(values), decimals).c_str());
-  }
-  std::printf("\n");
+  bench::print_row(label, figure, decimals, columns_of_results, 44, 17);
 }
 
 std::string escaped(const std::string& bytes) {

@@ -29,35 +29,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
+
 namespace {
 
 using fieldentry::KeyPress;
 
-#define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
-
-[[noreturn]] void fail(const char* what, int line) {
-  std::fprintf(stderr, "field_fuzz.cpp:%d: invariant violated: %s\n", line, what);
-  std::abort();
-}
-
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool at_end() const { return at_ == size_; }
-  // Past the end every byte reads as 0.
-  int next() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string take(std::size_t n) {
-    n = std::min(n, size_ - at_);
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), n);
-    at_ += n;
-    return bytes;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Reader;
 
 int numeric_mode(int b) {
   const int pick = b / 5;
@@ -625,7 +603,7 @@ void check_layout(const fieldentry::MemoryConsole& console, const OptionsSetup& 
     }
     if (!s.scrolls) break;
   }
-  fail("the field's cells are no part of its text around the cursor", __LINE__);
+  fuzz::fail("the field's cells are no part of its text around the cursor", __FILE__, __LINE__);
 }
 
 void check_options_field(RecordingConsole& console, const OptionsSetup& s,

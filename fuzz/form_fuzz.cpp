@@ -21,28 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
+
 namespace {
 
 using fieldentry::KeyPress;
 
-#define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
-
-[[noreturn]] void fail(const char* what, int line) {
-  std::fprintf(stderr, "form_fuzz.cpp:%d: invariant violated: %s\n", line, what);
-  std::abort();
-}
-
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool at_end() const { return at_ == size_; }
-  int next() { return at_ < size_ ? data_[at_++] : 0; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Reader;
 
 constexpr int field_count = 4;
 constexpr int field_column = 12;

@@ -24,18 +24,12 @@
 
 #include "console/key_decoder.h"
 #include "console/terminfo.h"
+#include "fuzz_support.h"
 
 namespace {
 
 using fieldentry::KeyPress;
 using fieldentry::PastedText;
-
-#define FUZZ_CHECK(condition) ((condition) ? void() : fail(#condition, __LINE__))
-
-[[noreturn]] void fail(const char* what, int line) {
-  std::fprintf(stderr, "key_decoder_fuzz.cpp:%d: invariant violated: %s\n", line, what);
-  std::abort();
-}
 
 constexpr unsigned char esc = 0x1B;
 
