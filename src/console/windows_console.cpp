@@ -281,6 +281,13 @@ bool save_console(const ConsoleHandles& handles, SavedConsole& saved, std::strin
   return true;
 }
 
+// Wine's console (which says so through ntdll) writes no BEL to the
+// terminal it runs in.
+bool console_drops_bell() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // The cursor as the console shows it.
 struct ShownCursor {
   DWORD height = 0;
@@ -297,12 +304,14 @@ struct Span {
 
 class WindowsConsole final : public Console {
  public:
-  WindowsConsole(ConsoleHandles handles, ConsoleWindow window, const TerminalOptions& options)
+  WindowsConsole(ConsoleHandles handles, const CONSOLE_SCREEN_BUFFER_INFO& info,
+                 const TerminalOptions& options)
       : handles_(std::move(handles)),
         in_(handles_.input),
         out_(handles_.output),
-        window_(window),
-        model_(window.rows, window.columns),
+        window_(window_of(info)),
+        buffer_columns_(info.dwSize.X),
+        model_(window_.rows, window_.columns),
         ctrl_c_as_key_(options.ctrl_c_as_key),
         fresh_rows_(options.fresh_rows) {}
   ~WindowsConsole() override;
@@ -377,10 +386,14 @@ class WindowsConsole final : public Console {
   HANDLE in_;
   HANDLE out_;
   ConsoleWindow window_;
+  int buffer_columns_;
   ScreenModel model_;
   bool ctrl_c_as_key_;
   int fresh_rows_;
   bool started_ = false;
+  // Wine's console drops BEL; its Beep() rings the bell of the terminal
+  // it runs in.
+  bool bell_through_beep_ = console_drops_bell();
 
   WindowsKeyReader key_reader_;
   WindowsMouseReader mouse_reader_;
@@ -530,6 +543,7 @@ void WindowsConsole::scroll_up(int lines) {
   }
   window_.left = info.srWindow.Left;
   window_.top = info.srWindow.Top;
+  buffer_columns_ = info.dwSize.X;
   shown_cursor_.reset();
 }
 
@@ -539,9 +553,12 @@ void WindowsConsole::clear_screen() {
   in_place_ = false;
   written_.clear();
   const WORD fill = attribute();
-  for (int row = 1; row <= rows(); ++row) {
+  // A window as wide as the buffer is one run of cells; otherwise each row is.
+  const bool one_run = window_.left == 0 && buffer_columns_ == columns();
+  const int runs = one_run ? 1 : rows();
+  const DWORD cells = static_cast<DWORD>(one_run ? rows() * columns() : columns());
+  for (int row = 1; row <= runs; ++row) {
     DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(columns());
     FillConsoleOutputCharacterW(out_, L' ', cells, buffer_cell(row, 1), &done);
     FillConsoleOutputAttribute(out_, fill, cells, buffer_cell(row, 1), &done);
   }
@@ -657,6 +674,11 @@ void WindowsConsole::flush() {
 }
 
 void WindowsConsole::beep() {
+  if (bell_through_beep_) {
+    flush_pending();
+    Beep(800, 50);
+    return;
+  }
   // BEL moves no cursor: it may ride along with the text kept.
   if (!pending_.empty()) {
     pending_.push_back(L'\a');
@@ -757,6 +779,7 @@ void WindowsConsole::check_size() {
   if (!GetConsoleScreenBufferInfo(out_, &info)) return;
   const ConsoleWindow now = window_of(info);
   if (now.rows < 1 || now.columns < 1) return;
+  buffer_columns_ = info.dwSize.X;
   const bool resized = now.rows != rows() || now.columns != columns();
   if (!resized && now.left == window_.left && now.top == window_.top) return;
   flush_pending();
@@ -844,7 +867,7 @@ std::unique_ptr<Console> open_windows_console(int min_rows, int min_columns,
   if (!save_console(handles, saved, error)) return nullptr;
   process_console.saved = saved;
   process_console.open = true;
-  auto console = std::make_unique<WindowsConsole>(std::move(handles), window, options);
+  auto console = std::make_unique<WindowsConsole>(std::move(handles), info, options);
   if (!console->start(error)) return nullptr;
   if (options.find_cursor) console->start_at(info.dwCursorPosition);
   return console;
