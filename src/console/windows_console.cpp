@@ -365,6 +365,7 @@ class WindowsConsole final : public Console {
   void queue_text(int row, int column, WORD attribute, std::wstring_view text, int end_column,
                   bool plain);
   void flush_pending();
+  void keep_window();
   void show_attribute(WORD attribute);
   void show_cursor_at(int row, int column);
   void show_cursor_shape();
@@ -622,14 +623,30 @@ void WindowsConsole::flush_pending() {
   show_attribute(pending_attribute_);
   show_cursor_at(pending_row_, pending_column_);
   write_console(pending_);
-  // Without wrapping the console's cursor stops on the last column; after
-  // other than ASCII its idea of the cells may differ from ours.
-  if (pending_plain_ && pending_end_column_ <= columns()) {
+  // Past the window's last column the cursor is off the window, which the
+  // console then scrolls after it when the buffer is wider.
+  const bool reached_edge = pending_end_column_ > columns();
+  // After other than ASCII the console's idea of the cells may differ.
+  if (pending_plain_ && !reached_edge) {
     shown_cursor_ = {pending_row_, pending_end_column_};
   } else {
     shown_cursor_.reset();
   }
   pending_.clear();
+  if (reached_edge && window_.left + columns() < buffer_columns_) keep_window();
+}
+
+// The window back where the console's cells are, if it has moved.
+void WindowsConsole::keep_window() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+  if (info.srWindow.Left == window_.left && info.srWindow.Top == window_.top) return;
+  const SMALL_RECT window{static_cast<SHORT>(window_.left), static_cast<SHORT>(window_.top),
+                          static_cast<SHORT>(window_.left + columns() - 1),
+                          static_cast<SHORT>(window_.top + rows() - 1)};
+  SetConsoleCursorPosition(out_, buffer_cell(pending_row_, columns()));
+  SetConsoleWindowInfo(out_, TRUE, &window);
+  shown_cursor_ = {pending_row_, columns()};
 }
 
 void WindowsConsole::write_console(std::wstring_view text) {
