@@ -42,6 +42,26 @@ bool is_modifier_key(std::uint16_t virtual_key) {
   }
 }
 
+// The keys that type characters: letters, digits, punctuation, the space
+// bar and the keypad's digits and operators.
+bool is_character_key(std::uint16_t virtual_key) {
+  return (virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= 'A' && virtual_key <= 'Z') ||
+         virtual_key == VK_SPACE || (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_DIVIDE) ||
+         (virtual_key >= VK_OEM_1 && virtual_key <= VK_OEM_3) ||
+         (virtual_key >= VK_OEM_4 && virtual_key <= VK_OEM_8) || virtual_key == VK_OEM_102;
+}
+
+// Alt held on the keypad (not the grey keys) composes a character by its
+// code, digit by digit; without Num Lock the digits are the keypad's
+// navigation keys.
+bool is_alt_numpad_digit(const WindowsKeyEvent& event) {
+  const std::uint32_t state = event.control_state;
+  const bool alt_alone = (state & alt_keys) != 0 && (state & (ctrl_keys | SHIFT_PRESSED)) == 0;
+  return alt_alone && (state & ENHANCED_KEY) == 0 && event.scan_code >= 71 &&
+         event.scan_code <= 82 && event.scan_code != 74 &&
+         event.scan_code != 78;  // not the keypad's - and +
+}
+
 bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -120,6 +140,10 @@ void WindowsKeyReader::read(const WindowsKeyEvent& event, std::vector<KeyPress>&
     keys.push_back(ordinary(key::escape));
     return;
   }
+  // A dead key waiting for the next one, or a combination that types
+  // nothing: the character, if any, comes with a later key.
+  if (is_character_key(event.virtual_key)) return;
+  if (is_alt_numpad_digit(event)) return;
   keys.push_back(extended_key(event));
 }
 

@@ -5,7 +5,8 @@
 // Win32 ones.
 //
 // Keys (key-down events; a release brings nothing, except the character an
-// Alt+numpad code composes, which comes with the release of Alt):
+// Alt+numpad code composes, which comes with the release of Alt, the
+// code's digits bringing nothing):
 // - a character (UnicodeChar) is an ordinary key with its code: ASCII as it
 //   is, control characters included (DEL is Backspace, as on a terminal),
 //   and above 127 the Unicode code point, a UTF-16 surrogate pair joined
@@ -22,7 +23,10 @@
 //   key with Shift, Ctrl or Alt held (but those two) is unknown, as a
 //   terminal's modified keys are.
 // - modifier keys alone (Shift, Ctrl, Alt, the Windows keys, the locks)
-//   bring nothing.
+//   bring nothing, nor does a key that types characters (letters, digits,
+//   punctuation, space, the keypad's digits) when it brings none: a dead
+//   key, whose accent comes with the next key, or a combination that types
+//   nothing.
 #pragma once
 
 #include <fieldentry/console.h>
