@@ -19,10 +19,10 @@ TEST(WineSession, TypedBytesReachTheProgramAsKeysAndNothingElse) {
   // In a cooked terminal the line discipline would have echoed them.
   s.send(xterm::left(false) + xterm::home(false));
   s.send("c");
-  ASSERT_TRUE(s.terminal.wait_for_text(1, 1, "abc")) << s.terminal.screen_text();
+  ASSERT_TRUE(s.terminal.wait_for_text(1, 1, "> abc")) << s.terminal.screen_text();
   ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.terminal.row_text(1), "abc" + std::string(77, ' '));
-  EXPECT_EQ(s.terminal.cursor().column, 4);
+  EXPECT_EQ(s.terminal.row_text(1), "> abc" + std::string(75, ' '));
+  EXPECT_EQ(s.terminal.cursor().column, 6);
   s.send(xterm::enter);
   EXPECT_EQ(s.wait_exit(), 0) << "the exit status comes through Wine unchanged";
 }
@@ -55,7 +55,7 @@ TEST(WineSession, EndingThePrefixEndsEveryProcessInIt) {
   ASSERT_TRUE(again.wait_idle());
   again.send("x\r");
   EXPECT_EQ(again.wait_exit(), 0);
-  EXPECT_EQ(again.terminal.text(1, 1, 1), "x");
+  EXPECT_EQ(again.terminal.text(1, 1, 3), "> x");
 }
 
 }  // namespace
