@@ -2,10 +2,12 @@
 // the console's cursor as GetConsoleCursorInfo tells it, for the tests to
 // check the cursor's height where the terminal under Wine cannot show it.
 //
-//   cursor_probe LOG
+//   cursor_probe LOG SIZE VISIBLE
 //
-// One line to LOG (a file) at each step, "STEP visible=0|1 size=N":
-//   before     the console as the program found it
+// First sets the console's cursor to SIZE (1-100) and VISIBLE (0 or 1), as
+// a program run before might have left it. Then one line to LOG (a file)
+// at each step, "STEP visible=0|1 size=N":
+//   before     the console before the library's console opens
 //   ready      the field drawn, waiting for the first key
 //   key=CODE   after each key the field took (CODE: KeyPress::code, with
 //              an x in front for an extended key), insert=0|1 following
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,13 +52,18 @@ std::string key_step(const KeyPress& key, bool insert) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cursor_probe LOG\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: cursor_probe LOG SIZE VISIBLE\n");
     return 2;
   }
   std::FILE* log = std::fopen(argv[1], "w");
   if (log == nullptr) {
     std::fprintf(stderr, "cursor_probe: cannot write %s\n", argv[1]);
+    return 2;
+  }
+  const CONSOLE_CURSOR_INFO start{static_cast<DWORD>(std::atoi(argv[2])), std::atoi(argv[3]) != 0};
+  if (!SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &start)) {
+    std::fprintf(stderr, "cursor_probe: SetConsoleCursorInfo failed (%lu)\n", GetLastError());
     return 2;
   }
   record(log, "before");
