@@ -11,11 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "console/open_terminal.h"
+
 namespace fieldentry {
 namespace {
 
 constexpr int default_escape_delay_ms = 25;
-constexpr int longest_escape_delay_ms = 10000;
 // How long open_terminal waits for the terminal to say where its cursor is.
 constexpr int cursor_report_timeout_ms = 1000;
 
@@ -65,27 +66,11 @@ int escape_delay_from_environment() {
   return static_cast<int>(delay);
 }
 
-std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error) {
-  return open_terminal(min_rows, min_columns, TerminalOptions{}, error);
-}
-
-// The one place a terminal backend is chosen and checked; nothing on the
-// terminal changes until every check has passed.
-std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
-                                       const TerminalOptions& options, std::string& error) {
-  if (options.escape_delay_ms > longest_escape_delay_ms) {
-    error = "an escape delay of " + std::to_string(options.escape_delay_ms) +
-            " ms is too long (at most " + std::to_string(longest_escape_delay_ms) + ")";
-    return nullptr;
-  }
-  if (options.fresh_rows < 0) {
-    error = "fresh_rows is " + std::to_string(options.fresh_rows) + "; it cannot be below 0";
-    return nullptr;
-  }
-  if (options.fresh_rows > 0 && !options.find_cursor) {
-    error = "fresh_rows needs find_cursor: the free lines are below the terminal's cursor";
-    return nullptr;
-  }
+// The terminfo backend; open_terminal (open_terminal.cpp) has checked the
+// options every backend shares. Nothing on the terminal changes until every
+// check here has passed.
+std::unique_ptr<Console> open_terminfo_console(int min_rows, int min_columns,
+                                               const TerminalOptions& options, std::string& error) {
   std::unique_ptr<TerminalIo> io = TerminalIo::open(options, error);
   if (!io) return nullptr;
   const char* term = std::getenv("TERM");
