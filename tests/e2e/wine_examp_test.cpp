@@ -61,36 +61,36 @@ TEST(WineExampScreen, EachFieldComesUnderItsTitleCyanOnRed) {
   EXPECT_EQ(t.bells(), 0);
 }
 
+// Wine's console leaves the cursor keys in normal mode: xterm sends CSI
+// sequences for them.
 TEST(WineExampEditing, TypingMovingInsertingAndDeleting) {
-  for (bool application_mode : {false, true}) {
-    SCOPED_TRACE(application_mode ? "application cursor keys" : "normal cursor keys");
-    WineExamp s;
-    PtyTerminal& t = s.terminal;
-    ASSERT_TRUE(s.wait_for_field(1));
-    s.type("abc" + xterm::left(application_mode) + xterm::left(application_mode));
-    EXPECT_EQ(t.cursor().column, 6);
-    s.type(std::string(xterm::insert) + "x");
-    EXPECT_EQ(s.field_text(1), "axbc      ") << "inserted";
-    EXPECT_EQ(t.cursor().column, 7);
-    s.type(std::string(xterm::insert) + "y");
-    EXPECT_EQ(s.field_text(1), "axyc      ") << "overwritten";
-    s.type(xterm::right(application_mode) + std::string(xterm::del));
-    EXPECT_EQ(t.bells(), 1) << "Delete past the end is refused";
-    s.type(xterm::right(application_mode));
-    EXPECT_EQ(t.bells(), 2) << "Right stops one past the end";
-    s.type(xterm::left(application_mode) + xterm::left(application_mode) + std::string(xterm::del));
-    EXPECT_EQ(s.field_text(1), "axy       ") << "Delete under the cursor";
-    s.type(std::string(xterm::backspace) + std::string(xterm::backspace));
-    EXPECT_EQ(s.field_text(1), "a         ");
-    EXPECT_EQ(t.cursor().column, 6);
-    // Home and End as ESC [ H and ESC [ F: keys the first field refuses.
-    s.type(xterm::home(false) + xterm::end(false));
-    EXPECT_EQ(t.bells(), 4);
-    EXPECT_EQ(t.cursor().column, 6);
-    EXPECT_TRUE(t.cursor().visible);
-    expect_colors(t, 2, 5, 14, ansi_red);
-    EXPECT_EQ(t.text(2, 15, 66), std::string(66, ' '));
-  }
+  WineExamp s;
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.wait_for_field(1));
+  s.type("abc" + xterm::left(false) + xterm::left(false));
+  EXPECT_EQ(t.cursor().column, 6);
+  s.type(std::string(xterm::insert) + "x");
+  EXPECT_EQ(s.field_text(1), "axbc      ") << "inserted";
+  EXPECT_EQ(t.cursor().column, 7);
+  s.type(std::string(xterm::insert) + "y");
+  EXPECT_EQ(s.field_text(1), "axyc      ") << "overwritten";
+  s.type(xterm::right(false) + std::string(xterm::del));
+  EXPECT_EQ(t.bells(), 1) << "Delete past the end is refused";
+  s.type(xterm::right(false));
+  EXPECT_EQ(t.bells(), 2) << "Right stops one past the end";
+  s.type(xterm::left(false) + std::string(xterm::del));
+  EXPECT_EQ(s.field_text(1), "axy       ") << "Delete under the cursor";
+  EXPECT_EQ(t.cursor().column, 8);
+  s.type(std::string(xterm::backspace) + std::string(xterm::backspace));
+  EXPECT_EQ(s.field_text(1), "a         ");
+  EXPECT_EQ(t.cursor().column, 6);
+  // Home and End as ESC [ H and ESC [ F: keys the first field refuses.
+  s.type(xterm::home(false) + xterm::end(false));
+  EXPECT_EQ(t.bells(), 4);
+  EXPECT_EQ(t.cursor().column, 6);
+  EXPECT_TRUE(t.cursor().visible);
+  expect_colors(t, 2, 5, 14, ansi_red);
+  EXPECT_EQ(t.text(2, 15, 66), std::string(66, ' '));
 }
 
 TEST(WineExampEditing, AFullFieldRefusesTheEleventhCharacter) {
