@@ -62,9 +62,11 @@ class CursorLog {
 };
 
 // The shape's scan lines give the height in percent of the cell: 7-7, the
-// bottom eighth, 12; 0-7, the whole cell, 100.
+// bottom eighth, 12; 0-7, the whole cell, 100; 6-7, the PC's usual cursor
+// the console opens with, 25.
 constexpr int bar_size = 12;
 constexpr int block_size = 100;
+constexpr int underline_size = 25;
 
 // The keys the probe is given, and the steps it writes down for them.
 const std::vector<std::string> probe_keys = {std::string(xterm::insert), "a",
@@ -117,7 +119,7 @@ TEST(WineCursor, TheHeightFollowsTheShapeKeyByKeyAndIsPutBackAtTheEnd) {
     };
     const Expected table[] = {
         {0, start.visible, start.size, "as the program set it"},
-        {1, true, bar_size, "overwrite mode: the thin bar, shown"},
+        {1, true, underline_size, "the shape the field finds, shown"},
         {2, true, block_size, "Insert: the block"},
         {3, true, block_size, "typing keeps the block"},
         {4, true, bar_size, "Insert again: the bar"},

@@ -27,10 +27,23 @@ void run_fields(WineExamp& s, const std::string (&keys)[3]) {
   ASSERT_EQ(s.session.wait_exit(), 0) << s.terminal.screen_text();
 }
 
-void expect_colors(const PtyTerminal& t, int row, int first, int last, int background) {
+// Black, as Wine's console draws it: it takes the terminal's own colours
+// for the console's first ones, light grey on black, so black comes as the
+// terminal's default background until some other background has been set
+// (and as SGR 40 after that).
+bool black(int background) { return background == ansi_black || background == -1; }
+
+void expect_cyan_on_red(const PtyTerminal& t, int row, int first, int last) {
   for (int column = first; column <= last; ++column) {
     EXPECT_EQ(t.cell(row, column).fg, ansi_cyan) << row << "," << column;
-    EXPECT_EQ(t.cell(row, column).bg, background) << row << "," << column;
+    EXPECT_EQ(t.cell(row, column).bg, ansi_red) << row << "," << column;
+  }
+}
+
+void expect_cyan_on_black(const PtyTerminal& t, int row, int first, int last) {
+  for (int column = first; column <= last; ++column) {
+    EXPECT_EQ(t.cell(row, column).fg, ansi_cyan) << row << "," << column;
+    EXPECT_TRUE(black(t.cell(row, column).bg)) << row << "," << column;
   }
 }
 
@@ -43,21 +56,21 @@ TEST(WineExampScreen, EachFieldComesUnderItsTitleCyanOnRed) {
   PtyTerminal& t = s.terminal;
   ASSERT_TRUE(s.wait_for_field(1));
   EXPECT_EQ(t.text(1, 1, 50), "    " + alphanumeric_title + std::string(7, ' '));
-  expect_colors(t, 1, 5, 4 + static_cast<int>(alphanumeric_title.size()), ansi_black);
-  expect_colors(t, 2, 5, 14, ansi_red);
-  EXPECT_EQ(t.cell(2, 4).bg, ansi_black);
-  EXPECT_EQ(t.cell(2, 15).bg, ansi_black);
+  expect_cyan_on_black(t, 1, 5, 4 + static_cast<int>(alphanumeric_title.size()));
+  expect_cyan_on_red(t, 2, 5, 14);
+  EXPECT_TRUE(black(t.cell(2, 4).bg));
+  EXPECT_TRUE(black(t.cell(2, 15).bg));
   EXPECT_EQ(t.row_text(5), std::string(80, ' ')) << "the second field is not drawn yet";
   EXPECT_EQ(t.bells(), 0);
   s.session.send(xterm::enter);
   ASSERT_TRUE(s.wait_for_field(2));
   EXPECT_EQ(t.text(5, 5, static_cast<int>(numeric_title.size())), numeric_title);
-  expect_colors(t, 6, 5, 10, ansi_red);
-  EXPECT_EQ(t.cell(6, 11).bg, ansi_black);
+  expect_cyan_on_red(t, 6, 5, 10);
+  EXPECT_TRUE(black(t.cell(6, 11).bg));
   s.session.send(xterm::enter);
   ASSERT_TRUE(s.wait_for_field(3));
   EXPECT_EQ(t.text(9, 5, static_cast<int>(decimal_title.size())), decimal_title);
-  expect_colors(t, 10, 5, 14, ansi_red);
+  expect_cyan_on_red(t, 10, 5, 14);
   EXPECT_EQ(t.bells(), 0);
 }
 
@@ -89,7 +102,7 @@ TEST(WineExampEditing, TypingMovingInsertingAndDeleting) {
   EXPECT_EQ(t.bells(), 4);
   EXPECT_EQ(t.cursor().column, 6);
   EXPECT_TRUE(t.cursor().visible);
-  expect_colors(t, 2, 5, 14, ansi_red);
+  expect_cyan_on_red(t, 2, 5, 14);
   EXPECT_EQ(t.text(2, 15, 66), std::string(66, ' '));
 }
 
@@ -100,7 +113,7 @@ TEST(WineExampEditing, AFullFieldRefusesTheEleventhCharacter) {
   EXPECT_EQ(s.field_text(1), "0123456789");
   EXPECT_EQ(s.terminal.cursor().column, 15);
   EXPECT_EQ(s.terminal.bells(), 1);
-  EXPECT_EQ(s.terminal.cell(2, 15).bg, ansi_black);
+  EXPECT_TRUE(black(s.terminal.cell(2, 15).bg));
 }
 
 // Keys the first field has no use for: each is one refused key, one beep
@@ -171,7 +184,7 @@ TEST(WineExampReports, TheSecondFieldNamesTheKeyThatEndedIt) {
     run_fields(s, {"\r", "42" + key, "\r"});
     const PtyTerminal& t = s.terminal;
     EXPECT_EQ(t.text(6, 5, 15 + static_cast<int>(message.size())), std::string(15, ' ') + message);
-    expect_colors(t, 6, 20, 19 + static_cast<int>(message.size()), ansi_black);
+    expect_cyan_on_black(t, 6, 20, 19 + static_cast<int>(message.size()));
     EXPECT_EQ(t.bells(), 0);
   }
 }
@@ -184,15 +197,15 @@ TEST(WineExampReports, EnterReportsTheTextAndEscSaysSo) {
     EXPECT_EQ(report_row(t, 2), padded("abc            " + typed));
     EXPECT_EQ(report_row(t, 6), padded("        1,234  " + typed));
     EXPECT_EQ(report_row(t, 10), padded("    1,234.50   " + typed));
-    expect_colors(t, 2, 5, 14, ansi_black);
-    expect_colors(t, 10, 20, 48, ansi_black);
+    expect_cyan_on_black(t, 2, 5, 14);
+    expect_cyan_on_black(t, 10, 20, 48);
   }
   {
     WineExamp s;
     run_fields(s, {"abc\x1b", "12\x1b", "1.5\x1b"});
     for (int row : {2, 6, 10}) {
       EXPECT_EQ(report_row(s.terminal, row), padded("               " + escape_message)) << row;
-      expect_colors(s.terminal, row, 5, 14, ansi_black);
+      expect_cyan_on_black(s.terminal, row, 5, 14);
     }
   }
 }
