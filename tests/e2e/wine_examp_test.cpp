@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/wine_examp_session.h"
 
@@ -247,6 +248,39 @@ TEST(WineExampRun, AWaitingFieldUsesNoProcessorTime) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(s.session.wait_idle()) << "still running and waiting";
   EXPECT_LT(s.session.program_cpu_ns() - before, 20'000'000) << "under 2% of one CPU";
+}
+
+// Without a console fit for it: one line, status 1, and the console
+// otherwise untouched (nothing drawn, the cursor shown).
+TEST(WineExampStartup, RefusesAConsoleItCannotUseWithOneLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    int rows;
+    std::string message;
+  };
+  const std::string examp = windows_program("examp");
+  const Case cases[] = {
+      {"too few rows",
+       {examp},
+       10,
+       "examp: the console window is 80x10; at least 60x11 (columns x rows) is needed"},
+      {"output redirected",
+       {"cmd", "/c", windows_path(examp) + " > NUL"},
+       25,
+       "examp: standard output is not a console (it is redirected, or there is no console)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WineSession s(test_prefix(), c.argv, c.rows, 80);
+    EXPECT_EQ(s.wait_exit(), 1);
+    // Wine wraps the line at the window's edge.
+    std::string shown;
+    for (int row = 1; row <= c.rows; ++row) shown += s.terminal.row_text(row);
+    EXPECT_EQ(shown, c.message + std::string(80 * c.rows - c.message.size(), ' '));
+    EXPECT_TRUE(s.terminal.cursor().visible);
+    EXPECT_EQ(s.terminal.bells(), 0);
+  }
 }
 
 }  // namespace
