@@ -19,7 +19,8 @@ namespace fieldentry {
 // Whether the terminal's text is UTF-8, from the environment as the C
 // library reads it: the first of LC_ALL, LC_CTYPE and LANG that is set and
 // not empty names the locale, and its codeset must be UTF-8 (or utf8). The
-// program's own setlocale is neither needed nor called.
+// program's own setlocale is neither needed nor called. On Windows always
+// true: the Windows console's text is Unicode.
 bool locale_is_utf8();
 // The same decision for given values (null or empty: not set).
 bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);

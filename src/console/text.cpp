@@ -74,7 +74,12 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) 
 }
 
 bool locale_is_utf8() {
+#ifdef _WIN32
+  // The Windows console takes and gives Unicode whatever the environment says.
+  return true;
+#else
   return locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+#endif
 }
 
 bool is_valid_utf8(std::string_view text) {

@@ -281,6 +281,13 @@ bool save_console(const ConsoleHandles& handles, SavedConsole& saved, std::strin
   return true;
 }
 
+// Wine's console (which says so through ntdll) writes no BEL to the
+// terminal it runs in.
+bool console_drops_bell() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // The cursor as the console shows it.
 struct ShownCursor {
   DWORD height = 0;
@@ -297,12 +304,14 @@ struct Span {
 
 class WindowsConsole final : public Console {
  public:
-  WindowsConsole(ConsoleHandles handles, ConsoleWindow window, const TerminalOptions& options)
+  WindowsConsole(ConsoleHandles handles, const CONSOLE_SCREEN_BUFFER_INFO& info,
+                 const TerminalOptions& options)
       : handles_(std::move(handles)),
         in_(handles_.input),
         out_(handles_.output),
-        window_(window),
-        model_(window.rows, window.columns),
+        window_(window_of(info)),
+        buffer_columns_(info.dwSize.X),
+        model_(window_.rows, window_.columns),
         ctrl_c_as_key_(options.ctrl_c_as_key),
         fresh_rows_(options.fresh_rows) {}
   ~WindowsConsole() override;
@@ -356,6 +365,7 @@ class WindowsConsole final : public Console {
   void queue_text(int row, int column, WORD attribute, std::wstring_view text, int end_column,
                   bool plain);
   void flush_pending();
+  void keep_window();
   void show_attribute(WORD attribute);
   void show_cursor_at(int row, int column);
   void show_cursor_shape();
@@ -377,10 +387,14 @@ class WindowsConsole final : public Console {
   HANDLE in_;
   HANDLE out_;
   ConsoleWindow window_;
+  int buffer_columns_;
   ScreenModel model_;
   bool ctrl_c_as_key_;
   int fresh_rows_;
   bool started_ = false;
+  // Wine's console drops BEL; its Beep() rings the bell of the terminal
+  // it runs in.
+  bool bell_through_beep_ = console_drops_bell();
 
   WindowsKeyReader key_reader_;
   WindowsMouseReader mouse_reader_;
@@ -530,6 +544,7 @@ void WindowsConsole::scroll_up(int lines) {
   }
   window_.left = info.srWindow.Left;
   window_.top = info.srWindow.Top;
+  buffer_columns_ = info.dwSize.X;
   shown_cursor_.reset();
 }
 
@@ -539,9 +554,12 @@ void WindowsConsole::clear_screen() {
   in_place_ = false;
   written_.clear();
   const WORD fill = attribute();
-  for (int row = 1; row <= rows(); ++row) {
+  // A window as wide as the buffer is one run of cells; otherwise each row is.
+  const bool one_run = window_.left == 0 && buffer_columns_ == columns();
+  const int runs = one_run ? 1 : rows();
+  const DWORD cells = static_cast<DWORD>(one_run ? rows() * columns() : columns());
+  for (int row = 1; row <= runs; ++row) {
     DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(columns());
     FillConsoleOutputCharacterW(out_, L' ', cells, buffer_cell(row, 1), &done);
     FillConsoleOutputAttribute(out_, fill, cells, buffer_cell(row, 1), &done);
   }
@@ -605,14 +623,30 @@ void WindowsConsole::flush_pending() {
   show_attribute(pending_attribute_);
   show_cursor_at(pending_row_, pending_column_);
   write_console(pending_);
-  // Without wrapping the console's cursor stops on the last column; after
-  // other than ASCII its idea of the cells may differ from ours.
-  if (pending_plain_ && pending_end_column_ <= columns()) {
+  // Past the window's last column the cursor is off the window, which the
+  // console then scrolls after it when the buffer is wider.
+  const bool reached_edge = pending_end_column_ > columns();
+  // After other than ASCII the console's idea of the cells may differ.
+  if (pending_plain_ && !reached_edge) {
     shown_cursor_ = {pending_row_, pending_end_column_};
   } else {
     shown_cursor_.reset();
   }
   pending_.clear();
+  if (reached_edge && window_.left + columns() < buffer_columns_) keep_window();
+}
+
+// The window back where the console's cells are, if it has moved.
+void WindowsConsole::keep_window() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+  if (info.srWindow.Left == window_.left && info.srWindow.Top == window_.top) return;
+  const SMALL_RECT window{static_cast<SHORT>(window_.left), static_cast<SHORT>(window_.top),
+                          static_cast<SHORT>(window_.left + columns() - 1),
+                          static_cast<SHORT>(window_.top + rows() - 1)};
+  SetConsoleCursorPosition(out_, buffer_cell(pending_row_, columns()));
+  SetConsoleWindowInfo(out_, TRUE, &window);
+  shown_cursor_ = {pending_row_, columns()};
 }
 
 void WindowsConsole::write_console(std::wstring_view text) {
@@ -657,6 +691,11 @@ void WindowsConsole::flush() {
 }
 
 void WindowsConsole::beep() {
+  if (bell_through_beep_) {
+    flush_pending();
+    Beep(800, 50);
+    return;
+  }
   // BEL moves no cursor: it may ride along with the text kept.
   if (!pending_.empty()) {
     pending_.push_back(L'\a');
@@ -757,6 +796,7 @@ void WindowsConsole::check_size() {
   if (!GetConsoleScreenBufferInfo(out_, &info)) return;
   const ConsoleWindow now = window_of(info);
   if (now.rows < 1 || now.columns < 1) return;
+  buffer_columns_ = info.dwSize.X;
   const bool resized = now.rows != rows() || now.columns != columns();
   if (!resized && now.left == window_.left && now.top == window_.top) return;
   flush_pending();
@@ -844,7 +884,7 @@ std::unique_ptr<Console> open_windows_console(int min_rows, int min_columns,
   if (!save_console(handles, saved, error)) return nullptr;
   process_console.saved = saved;
   process_console.open = true;
-  auto console = std::make_unique<WindowsConsole>(std::move(handles), window, options);
+  auto console = std::make_unique<WindowsConsole>(std::move(handles), info, options);
   if (!console->start(error)) return nullptr;
   if (options.find_cursor) console->start_at(info.dwCursorPosition);
   return console;
