@@ -79,8 +79,7 @@ class WineSession {
   void send(std::string_view bytes);
   // Waits until the program, its console and every other process of the
   // prefix (wineserver's own clock tick aside) have nothing left to do, and
-  // every byte sent is read. Wine's console holds a lone Esc back, asleep,
-  // until its pause is over: after one, wait for what it does instead.
+  // every byte sent is read.
   bool wait_idle(std::chrono::milliseconds timeout = wine_timeout);
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = wine_timeout);
 
