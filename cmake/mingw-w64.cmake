@@ -11,7 +11,8 @@
 # CMAKE_PREFIX_PATH, never among the host's. pkg-config sees only the
 # dependencies' .pc files. Programs are linked statically (the C++ runtime,
 # libgcc and winpthread), so that a .exe runs on Windows, and under Wine,
-# without DLLs beside it; tests run under Wine through scripts/wine-run.
+# without DLLs beside it (unless BUILD_SHARED_LIBS, below); tests run under
+# Wine through scripts/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -41,7 +42,12 @@ set(ENV{PKG_CONFIG_LIBDIR} "${FIELD_MINGW_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# A shared build's DLLs use the runtime's DLLs (libstdc++-6, libgcc_s_seh-1,
+# libwinpthread-1, from the compiler's folders), and so do its programs:
+# one runtime in a process.
+if(NOT BUILD_SHARED_LIBS)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Tests and other programs the build runs go through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${_field_mingw_source}/scripts/wine-run")

@@ -2,6 +2,11 @@
 // normal screen (not the alternate one), so what the program wrote stays
 // readable after it ends.
 //
+// On Windows open_terminal makes the Windows console instead, through the
+// classic console API (the README's Windows section says how it keeps
+// these rules there): terminfo, signals, bracketed paste and SGR mouse
+// reports below are the Unix console's.
+//
 // The console is as large as the terminal and follows it when it is resized:
 // rows() and columns() change, the screen is drawn again from what the
 // console holds (cells outside a smaller terminal are kept and show again

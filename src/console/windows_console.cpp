@@ -73,6 +73,9 @@ struct ProcessConsole {
 
 ProcessConsole process_console;
 
+// The status of a process its console's closing ends (STATUS_CONTROL_C_EXIT).
+constexpr UINT console_closed_status = 0xC000013A;
+
 std::uint32_t packed(COORD at) {
   return static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.Y)) << 16 |
          static_cast<std::uint16_t>(at.X);
@@ -380,6 +383,7 @@ class WindowsConsole final : public Console {
 
   // Input.
   void read_input();
+  [[noreturn]] void console_gone();
   void take_record(const INPUT_RECORD& record);
   void check_size();
 
@@ -747,12 +751,13 @@ void WindowsConsole::read_input() {
   INPUT_RECORD records[records_per_read];
   while (keys_.empty() && !resize_pending_) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return;
+    if (!GetNumberOfConsoleInputEvents(in_, &waiting)) console_gone();
+    if (waiting == 0) return;
     DWORD count = 0;
-    if (!ReadConsoleInputW(in_, records, std::min(waiting, records_per_read), &count) ||
-        count == 0) {
-      return;
+    if (!ReadConsoleInputW(in_, records, std::min(waiting, records_per_read), &count)) {
+      console_gone();
     }
+    if (count == 0) return;
     for (DWORD i = 0; i < count; ++i) take_record(records[i]);
     input_drained_ = count == waiting;
   }
@@ -809,6 +814,14 @@ void WindowsConsole::check_size() {
   repaint();
 }
 
+// The console's input has gone (the console was closed or freed): nothing
+// can come any more, and waiting would only spin. The program ends as a
+// console's closing ends it, with the settings given back.
+void WindowsConsole::console_gone() {
+  give_back_from_handler();
+  ExitProcess(console_closed_status);
+}
+
 void WindowsConsole::take_back_if_given_back() {
   if (!process_console.given_back.exchange(false)) return;
   // The program's own handler went on after Ctrl-C (or the like).
@@ -849,7 +862,7 @@ void WindowsConsole::wait_for_key() {
   if (!keys_.empty() || resize_pending_) return;
   flush();
   input_drained_ = false;
-  WaitForSingleObject(in_, INFINITE);
+  if (WaitForSingleObject(in_, INFINITE) == WAIT_FAILED) console_gone();
 }
 
 bool WindowsConsole::report_clicks(bool on) {

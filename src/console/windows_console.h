@@ -25,7 +25,9 @@
 // - set_colors: the attribute foreground | background << 4, unchanged.
 // - The cursor: visible or not, and its height from the shape's scan lines
 //   (cursor_height_percent), with SetConsoleCursorInfo.
-// - beep: the console's own bell (BEL written with processed output).
+// - beep: the console's own bell (BEL written with processed output); under
+//   Wine, whose console drops BEL, Beep(), which Wine writes as BEL to the
+//   terminal it runs in.
 // - Keys: ReadConsoleInputW's key records, as windows_keys.h says. Pastes
 //   arrive as the keys of their characters (the console has no bracketed
 //   paste), a line break as Enter; take_paste has nothing. Esc needs no
@@ -45,6 +47,9 @@
 // - Text is Unicode both ways (text_is_utf8). The input and output code
 //   pages are UTF-8 while the console is open, for a program that writes
 //   narrow text to it meanwhile.
+// - When the console's input goes away (the console freed or closed) the
+//   program ends, the console given back, as a console's closing ends it:
+//   nothing could come any more, and waiting would spin.
 //
 // The console is given back exactly as it was — the input and output
 // modes, the attribute, the cursor's height and visibility, both code
