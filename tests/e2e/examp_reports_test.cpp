@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "e2e/examp_expected.h"
 #include "e2e/examp_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string typed = "<---- This is what you typed.";
-const std::string escape_message = "You hit the ESCape key.";
+using expected::escape_message;
+using expected::typed;
 
 // Runs the three fields with these keys, the last key of each ending it, and
 // waits for the program to end.
@@ -59,26 +60,7 @@ TEST(ExampReports, EscBlanksTheFieldAndSaysSo) {
 }
 
 TEST(ExampReports, SecondFieldNamesTheKeyThatEndedIt) {
-  const std::pair<std::string, std::string> keys[] = {
-      {std::string(xterm::tab), "You hit tab key."},
-      {xterm::f(1), "You hit the F1 key."},
-      {xterm::f(2), "You hit the F2 key."},
-      {xterm::f(3), "You hit the F3 key."},
-      {xterm::f(4), "You hit the F4 key."},
-      {xterm::f(5), "You hit the F5 key."},
-      {xterm::f(6), "You hit the F6 key."},
-      {xterm::f(7), "You hit the F7 key."},
-      {xterm::f(8), "You hit the F8 key."},
-      {xterm::f(9), "You hit the F9 key."},
-      {xterm::f(10), "You hit the F10 key."},
-      {xterm::home(true), "You hit the HOME key."},
-      {xterm::end(false), "You hit the END key."},
-      {std::string(xterm::page_up), "You hit the Page Up key."},
-      {std::string(xterm::page_down), "You hit the Page Down key."},
-      {xterm::up(true), "You hit the Up Arrow key."},
-      {xterm::down(false), "You hit the Down key."},
-  };
-  for (const auto& [key, message] : keys) {
+  for (const auto& [key, message] : expected::reported_keys()) {
     SCOPED_TRACE(message);
     ExampSession s;
     run_fields(s, {"\r", "42" + key, "\r"});
@@ -93,26 +75,7 @@ TEST(ExampReports, SecondFieldNamesTheKeyThatEndedIt) {
 }
 
 TEST(ExampReports, NumbersAreShownWholeAndExact) {
-  struct Case {
-    const char* name;
-    std::string field2;
-    std::string field3;
-    std::string row6;  // the number in columns 11-17
-    std::string row10;
-  };
-  // A point typed in front of digits can leave more than two decimals.
-  const std::string point_in_front = "125" + xterm::left(true) + xterm::left(true) +
-                                     xterm::left(true) + std::string(xterm::insert) + ".\r";
-  const Case cases[] = {
-      {"empty", "\r", "\r", "      0", "        0.00   " + typed},
-      {"past 16 bits", "999999\r", "1234567.89\r", "999,999", "1,234,567.89   " + typed},
-      {"negative", "-99999\r", "-.5\r", "-99,999", "       -0.50   " + typed},
-      {"halves away from zero", "40000\r", point_in_front, " 40,000", "        0.13   " + typed},
-      {"too wide for the picture", "32768\r", "9999999999\r", " 32,768",
-       "9,999,999,999.00 " + typed},
-      {"rounds to zero", "-0\r", "-0.004\r", "      0", "        0.00   " + typed},
-  };
-  for (const Case& c : cases) {
+  for (const expected::NumberCase& c : expected::number_cases()) {
     SCOPED_TRACE(c.name);
     ExampSession s(25, 80, "xterm-256color", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
     run_fields(s, {"\r", c.field2, c.field3});

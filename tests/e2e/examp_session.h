@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/examp_expected.h"
 #include "e2e/pty_terminal.h"
 
 namespace e2e {
 
-// The terminal's colour numbers for the program's PC colours.
-inline constexpr int ansi_black = 0;
-inline constexpr int ansi_red = 1;
-inline constexpr int ansi_cyan = 6;
-
 inline constexpr int block_cursor = VTERM_PROP_CURSORSHAPE_BLOCK;
 inline constexpr int underline_cursor = VTERM_PROP_CURSORSHAPE_UNDERLINE;
-
-struct FieldPlace {
-  int title_row;
-  int row;
-  int width;
-};
-inline constexpr FieldPlace fields[] = {{1, 2, 10}, {5, 6, 6}, {9, 10, 10}};
 
 class ExampSession {
  public:

@@ -5,14 +5,15 @@
 #include <string>
 #include <thread>
 
+#include "e2e/examp_expected.h"
 #include "e2e/examp_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string alphanumeric_title = "Alphanumeric - Function keys not parsed";
-const std::string numeric_title = "Numeric - Function keys are parsed";
-const std::string decimal_title = "Numeric with 2 decimal places - Function keys not parsed";
+using expected::alphanumeric_title;
+using expected::decimal_title;
+using expected::numeric_title;
 
 TEST(ExampScreen, FirstFieldIsTitledAndPaintedCyanOnRed) {
   for (int rows : {25, 24}) {

@@ -366,6 +366,18 @@ void PtyTerminal::start(const std::vector<std::string>& argv, const std::string&
   pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
+void PtyTerminal::set_raw_modes() {
+  if (pid_ > 0) throw std::logic_error("PtyTerminal::set_raw_modes after start");
+  termios t = modes_at_start_;
+  cfmakeraw(&t);
+  if (tcsetattr(slave_fd_, TCSANOW, &t) != 0) fail("tcsetattr");
+  if (tcgetattr(slave_fd_, &modes_at_start_) != 0) fail("tcgetattr");
+}
+
+void PtyTerminal::watch_also(std::function<bool(std::string& snapshot)> snapshot) {
+  watched_ = std::move(snapshot);
+}
+
 void PtyTerminal::on_termprop(int prop, int value) {
   switch (prop) {
     case VTERM_PROP_CURSORVISIBLE:
@@ -503,7 +515,8 @@ bool PtyTerminal::wait_idle(std::chrono::milliseconds timeout) {
       return false;
     }
     std::string snapshot;
-    bool quiet = !output_seen && !input_pending() && snapshot_tree(pid_, true, snapshot);
+    bool quiet = !output_seen && !input_pending() && snapshot_tree(pid_, true, snapshot) &&
+                 (!watched_ || watched_(snapshot));
     if (!quiet) {
       streak = 0;
     } else if (streak > 0 && snapshot == previous) {
@@ -605,6 +618,20 @@ void PtyTerminal::resize(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+}
+
+bool snapshot_tasks(pid_t pid, bool with_switches, std::string& snapshot) {
+  const std::string base = "/proc/" + std::to_string(pid) + "/task/";
+  const std::vector<std::string> tasks = directory_entries(base);
+  if (tasks.empty()) return false;
+  for (const auto& tid : tasks) {
+    auto fields = stat_fields(base + tid + "/stat");
+    if (fields.empty() || !quiet_state(fields[0], false)) return false;
+    snapshot += tid + " " + fields[0];
+    if (with_switches) snapshot += " " + context_switches(base + tid + "/status");
+    snapshot += "\n";
+  }
+  return true;
 }
 
 bool same_modes(const termios& a, const termios& b) {

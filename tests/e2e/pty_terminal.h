@@ -52,6 +52,14 @@ class PtyTerminal {
   // Throws std::runtime_error when the program cannot be started.
   void start(const std::vector<std::string>& argv, const std::string& term,
              const std::vector<std::string>& extra_env = {});
+  // Puts the terminal in raw mode (cfmakeraw), for a program that reads it
+  // as it is and never sets its modes itself. Call before start.
+  void set_raw_modes();
+  // Processes outside the child's own tree that do part of its work (a
+  // server it hands its output to, say). wait_idle waits for them too: the
+  // function appends what it saw of them to the snapshot and returns false
+  // while one of them is busy.
+  void watch_also(std::function<bool(std::string& snapshot)> snapshot);
 
   // What the user types; the child's output is read meanwhile so neither side blocks.
   void send(std::string_view bytes);
@@ -138,9 +146,16 @@ class PtyTerminal {
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
   bool cursor_blink_ = true;
+  std::function<bool(std::string&)> watched_;
 };
 
 bool same_modes(const termios& a, const termios& b);
+
+// Appends one line per task (thread) of `pid` alone, its children not
+// included: the task, its state, and with `with_switches` its context
+// switch counts. False when a task is neither asleep nor a zombie, or the
+// process is gone.
+bool snapshot_tasks(pid_t pid, bool with_switches, std::string& snapshot);
 
 // Key strings as xterm sends them; `app` selects application cursor key mode.
 namespace xterm {
