@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/key_cycle.h"
 #include "bench/proc_figures.h"
 #include "e2e/pty_terminal.h"
 
@@ -98,68 +99,14 @@ constexpr std::array<const char*, class_count> class_names = {"append",
                                                               "60-wide Delete",
                                                               "60-wide Backspace inside"};
 
-struct Key {
-  std::string bytes;
-  int key_class;
-};
-
-// After `keys_sent` keys examp's field must read `text`, with the cursor on `column`.
-struct Check {
-  size_t keys_sent;
-  std::string text;
-  int column;
-};
-
-struct Script {
-  std::vector<Key> keys;
-  std::vector<Check> checks;
-};
-
 // Cycles the field from empty through every key class and back to empty in
 // overwrite mode, so the script can run again in the same session.
 Script key_script(int repeats) {
-  Script s;
-  auto add = [&](const std::string& bytes, int key_class, int times = 1) {
-    for (int i = 0; i < times; ++i) s.keys.push_back({bytes, key_class});
-  };
-  auto check = [&](const std::string& text, int column) {
-    s.checks.push_back({s.keys.size(), text, column});
-  };
-  const std::string digits = "123456789";
-  const std::string letters = "abcdefghi";
-  const int field_column = examp_field.column;
-  const int end_column = field_column + static_cast<int>(digits.size());
-
-  for (char c : digits) add(std::string(1, c), append);
-  check(digits, end_column);
-  add(left_key, left, 9);
-  check(digits, field_column);
-  for (char c : letters) add(std::string(1, c), overwrite);
-  check(letters, end_column);
-  add(left_key, left, 9);
-  add(right_key, right, 9);
-  add(left_key, left, 9);
-  check(letters, field_column);
-  add(insert_key, insert_toggle);
-  for (int i = 0; i < repeats; ++i) {
-    add("x", insert_front);
-    add(left_key, left);
-    add(delete_key, del);
-  }
-  check(letters, field_column);
-  for (int i = 0; i < repeats; ++i) {
-    add(right_key, right);
-    add(backspace_key, backspace_inside);
-    add(std::string(1, letters[0]), untallied);  // into an 8-character text
-    add(left_key, left);
-  }
-  check(letters, field_column);
-  add(insert_key, insert_toggle);
-  add(insert_key, insert_toggle, 2 * repeats);  // an even number: overwrite mode still
-  add(right_key, right, 9);
-  add(backspace_key, backspace_end, 9);
-  check("", field_column);
-  return s;
+  const KeyBytes bytes{left_key, right_key, insert_key, delete_key, backspace_key};
+  const KeyClasses classes{append, overwrite,        insert_front, left,
+                           right,  backspace_inside, del,          insert_toggle,
+                           right,  backspace_end,    untallied};
+  return key_cycle(repeats, examp_field.column, bytes, classes, 2 * repeats);
 }
 
 // In insert mode on the full wide field: each removal at its front (Delete
