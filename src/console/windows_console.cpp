@@ -1,17 +1,10 @@
 #include "console/windows_console.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fieldentry/console.h>
 #include <fieldentry/screen_model.h>
 #include <fieldentry/terminal_console.h>
 #include <fieldentry/text.h>
 #include <io.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +19,7 @@
 #include <vector>
 
 #include "console/open_terminal.h"
+#include "console/windows_api.h"
 #include "console/windows_keys.h"
 
 namespace fieldentry {

@@ -1,16 +1,10 @@
 #include "console/windows_keys.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "console/windows_api.h"
 
 namespace fieldentry {
 namespace {
