@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/proc_figures.h"
+#include "bench/table.h"
 #include "e2e/pty_terminal.h"
 
 namespace bench {
@@ -34,22 +35,6 @@ inline std::chrono::steady_clock::time_point start(e2e::PtyTerminal& t,
   if (!t.wait_until(ready)) throw std::runtime_error(who + " never got ready:\n" + t.screen_text());
   settle(t, who);
   return started;
-}
-
-// The median of what was measured; not_measured when nothing was.
-inline double median(std::vector<double> values) {
-  std::erase_if(values, [](double v) { return std::isnan(v); });
-  if (values.empty()) return not_measured;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-inline std::string format(double value, int decimals) {
-  if (std::isnan(value)) return "-";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
 }
 
 // One row of the table: the label, then the median of one figure for each

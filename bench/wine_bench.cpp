@@ -31,6 +31,7 @@
 
 #include "bench/key_cycle.h"
 #include "bench/proc_figures.h"
+#include "bench/table.h"
 #include "e2e/wine_session.h"
 
 namespace {
@@ -212,30 +213,7 @@ std::array<SessionResult, 2> run_round(WinePrefix& prefix, const std::array<Prog
 
 // ---- the table ----
 
-double median(std::vector<double> values) {
-  std::erase_if(values, [](double v) { return std::isnan(v); });
-  if (values.empty()) return not_measured;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 using Figure = std::function<double(const SessionResult&)>;
-
-std::string format(double value, int decimals) {
-  if (std::isnan(value) || std::isinf(value)) return "-";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
-// Pads by characters, not bytes, so that "µ" lines up.
-std::string pad(const std::string& text, size_t width, bool left_align) {
-  size_t chars = 0;
-  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
-  const std::string fill(width > chars ? width - chars : 0, ' ');
-  return left_align ? text + fill : fill + text;
-}
 
 struct Row {
   std::string label;

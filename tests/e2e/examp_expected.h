@@ -35,6 +35,12 @@ inline const std::string numeric_title = "Numeric - Function keys are parsed";
 inline const std::string decimal_title = "Numeric with 2 decimal places - Function keys not parsed";
 
 inline const std::string typed = "<---- This is what you typed.";
+
+// A report row's text from column 5 to 60, and a text as that row shows it.
+inline std::string report_row(const PtyTerminal& t, int row) { return t.text(row, 5, 56); }
+inline std::string padded(const std::string& text) {
+  return text + std::string(56 - text.size(), ' ');
+}
 inline const std::string escape_message = "You hit the ESCape key.";
 
 // A key as xterm sends it, and the message the second field's report gives

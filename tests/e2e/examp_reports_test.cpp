@@ -11,6 +11,8 @@ namespace e2e {
 namespace {
 
 using expected::escape_message;
+using expected::padded;
+using expected::report_row;
 using expected::typed;
 
 // Runs the three fields with these keys, the last key of each ending it, and
@@ -23,18 +25,13 @@ void run_fields(ExampSession& s, const std::string (&keys)[3]) {
   ASSERT_EQ(s.terminal.wait_exit(), 0) << s.terminal.screen_text();
 }
 
-// The row's text from column 5 to 60, and all of it cyan on black where the
-// report wrote it.
-std::string report_row(const PtyTerminal& t, int row) { return t.text(row, 5, 56); }
-
+// Cyan on black, as the reports write.
 void expect_normal_colors(const PtyTerminal& t, int row, int first, int last) {
   for (int column = first; column <= last; ++column) {
     EXPECT_EQ(t.cell(row, column).fg, ansi_cyan) << row << "," << column;
     EXPECT_EQ(t.cell(row, column).bg, ansi_black) << row << "," << column;
   }
 }
-
-std::string padded(const std::string& text) { return text + std::string(56 - text.size(), ' '); }
 
 TEST(ExampReports, EnterReportsTheTextAndTheNumbers) {
   ExampSession s;

@@ -16,6 +16,8 @@ using expected::alphanumeric_title;
 using expected::decimal_title;
 using expected::escape_message;
 using expected::numeric_title;
+using expected::padded;
+using expected::report_row;
 using expected::typed;
 
 // Runs the three fields with these keys, the last key of each ending it, and
@@ -47,10 +49,6 @@ void expect_cyan_on_black(const PtyTerminal& t, int row, int first, int last) {
     EXPECT_TRUE(black(t.cell(row, column).bg)) << row << "," << column;
   }
 }
-
-// The row's text from column 5 to 60.
-std::string report_row(const PtyTerminal& t, int row) { return t.text(row, 5, 56); }
-std::string padded(const std::string& text) { return text + std::string(56 - text.size(), ' '); }
 
 TEST(WineExampScreen, EachFieldComesUnderItsTitleCyanOnRed) {
   WineExamp s;
