@@ -19,6 +19,10 @@ namespace {
 constexpr int default_escape_delay_ms = 25;
 // How long open_terminal waits for the terminal to say where its cursor is.
 constexpr int cursor_report_timeout_ms = 1000;
+// How long a console drawn in place waits for it after a resize or Ctrl-Z.
+constexpr int relocation_timeout_ms = 500;
+// A wait for a key this long is a pause in the typing.
+constexpr int pause_ms = 1000;
 
 std::int64_t now_ms() {
   timespec now{};
@@ -84,7 +88,7 @@ std::unique_ptr<Console> open_terminfo_console(int min_rows, int min_columns,
                          : "terminal type '" + printable(term) + "' is not known to terminfo";
     return nullptr;
   }
-  TerminalCapabilities caps = load_capabilities();
+  TerminalCapabilities caps = load_capabilities(term);
   if (caps.cursor_address.empty()) {
     error = "terminal type '" + printable(term) + "' cannot move the cursor";
     return nullptr;
@@ -140,16 +144,25 @@ void TerminalConsole::take_screen() {
 }
 
 bool TerminalConsole::find_cursor(std::string& error) {
+  const std::optional<CursorReport> report = ask_cursor(cursor_report_timeout_ms);
+  if (!report) {
+    error = "the terminal did not report its cursor position";
+    return false;
+  }
+  start_at(report->row, report->column);
+  return true;
+}
+
+std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
   io_->write(input_.cursor_query);
   std::string arrived;
-  const std::int64_t give_up = now_ms() + cursor_report_timeout_ms;
+  std::optional<CursorReport> report;
+  const std::int64_t give_up = now_ms() + timeout_ms;
   for (;;) {
-    if (const auto report = find_cursor_report(input_.cursor_report, arrived)) {
-      // Keys typed before the answer (or with it) are the user's.
+    report = find_cursor_report(input_.cursor_report, arrived);
+    if (report) {
       arrived.erase(report->at, report->length);
-      if (!arrived.empty()) decoder_.push(arrived, now_ms());
-      start_at(report->row, report->column);
-      return true;
+      break;
     }
     const std::int64_t left = give_up - now_ms();
     if (left <= 0) break;
@@ -160,8 +173,9 @@ bool TerminalConsole::find_cursor(std::string& error) {
       keep_signal_events();
     }
   }
-  error = "the terminal did not report its cursor position";
-  return false;
+  // Keys typed before the answer (or with it) are the user's.
+  if (!arrived.empty()) decoder_.push(arrived, now_ms());
+  return report;
 }
 
 // Nothing is cleared: what the terminal shows stays, and the console's
@@ -177,6 +191,8 @@ void TerminalConsole::start_at(int row, int column) {
   }
   // Text before the cursor keeps its row; the cursor below it otherwise.
   home_row_ = column > 1 ? row : row - 1;
+  start_row_ = row;
+  start_column_ = column;
   screen_.move_cursor(row, column);
   prepare_restore();
   take_screen();
@@ -200,9 +216,16 @@ int TerminalConsole::prompt_row() const {
 }
 
 RestoreBytes TerminalConsole::restore_bytes() const {
-  return {screen_.reset_bytes(), screen_.shape_reset_bytes(),
-          screen_.leave_at_row_bytes(prompt_row()), input_.paste.off,
-          clicks_on_ ? input_.clicks.off : std::string()};
+  RestoreBytes bytes{screen_.reset_bytes(), screen_.shape_reset_bytes(),
+                     screen_.leave_at_row_bytes(prompt_row()), input_.paste.off,
+                     clicks_on_ ? input_.clicks.off : std::string(), {}};
+  // While suspended, the shell writes where the console drew; on its return
+  // the console draws itself again below what the shell wrote.
+  if (screen_.in_place() && start_row_ > 0) {
+    bytes.suspend_at =
+        screen_.erase_in_place_bytes(start_row_, start_column_, std::max(home_row_ + 1, 1));
+  }
+  return bytes;
 }
 
 std::string TerminalConsole::closing_bytes() {
@@ -213,6 +236,13 @@ std::string TerminalConsole::closing_bytes() {
     return bytes.reset + (screen_.shape_changed() ? bytes.shape_reset : "") + bytes.leave_at;
   }
   return screen_.closing_bytes();
+}
+
+void TerminalConsole::clear_screen() {
+  const bool owned = screen_.owns_rest_of_screen() && !screen_.in_place();
+  screen_.clear();
+  // From now on the handlers blank what the program cleared below its rows.
+  if (!owned) prepare_restore();
 }
 
 bool TerminalConsole::report_clicks(bool on) {
@@ -283,6 +313,7 @@ void TerminalConsole::wait_for_key() {
   screen_.flush();
   const auto deadline = decoder_.deadline();
   if (!deadline) {
+    if (screen_.colors_in_effect() && !wait_for_pause()) return;
     // Nothing pending: a blocking read waits for the next keys and takes
     // them in the same call (a signal from now on ends it early).
     read_input();
@@ -290,6 +321,19 @@ void TerminalConsole::wait_for_key() {
   }
   const auto timeout = std::clamp<std::int64_t>(*deadline - now_ms(), 0, INT_MAX);
   if (io_->wait_readable(static_cast<int>(timeout))) read_input();
+}
+
+// A terminal fills what it blanks by itself (the cells a resize adds, a
+// line scrolled in by another program's output) with the colours in
+// effect. Between keys the console keeps its own, so that typing costs a
+// byte a character; once the user pauses, the terminal's own are put back.
+bool TerminalConsole::wait_for_pause() {
+  if (io_->wait_readable(pause_ms)) return true;
+  keep_signal_events();
+  if (deferred_events_.any()) return false;
+  screen_.default_colors();
+  screen_.flush();
+  return true;
 }
 
 void TerminalConsole::read_input() {
@@ -311,21 +355,63 @@ bool TerminalConsole::act_on_signals() {
   if (events.resumed) io_->write(resuming_bytes());
   int rows = 0;
   int columns = 0;
-  if (terminal_size(*io_, rows, columns) &&
-      (rows != screen_.rows() || columns != screen_.columns())) {
+  const bool new_size = terminal_size(*io_, rows, columns) &&
+                        (rows != screen_.rows() || columns != screen_.columns());
+  if (!new_size) {
+    rows = screen_.rows();
+    columns = screen_.columns();
+  }
+  const bool suspended = events.resumed && events.suspended;
+  if (screen_.in_place() && start_row_ > 0 && (suspended || new_size)) {
+    follow_terminal(suspended, rows, columns);
+  } else if (new_size) {
     screen_.resize(rows, columns);
-    prepare_restore();
-    resize_pending_ = true;
   } else {
     screen_.repaint();
   }
+  if (new_size || suspended) prepare_restore();
+  if (new_size) resize_pending_ = true;
   return true;
+}
+
+// A terminal may move the lines drawn in place (one that keeps the cursor's
+// line in sight when it shrinks, or reflows lines), and the shell writes
+// below them while the program is suspended. The cursor's place says
+// where they are now: after a resize the lines moved as far as the cursor
+// did; after a suspension the console starts afresh on the first free line
+// below what the shell wrote. Without an answer, the lines stay where they
+// were, or (after a suspension) start on the rows left at the bottom of the
+// screen.
+void TerminalConsole::follow_terminal(bool suspended, int rows, int columns) {
+  screen_.flush();
+  const int cursor_was = screen_.terminal_cursor_row();
+  screen_.follow_size(rows, columns);
+  const std::optional<CursorReport> cursor = ask_cursor(relocation_timeout_ms);
+  int offset = screen_.row_offset();
+  if (suspended) {
+    offset = fresh_start_row(cursor) - start_row_;
+  } else if (cursor) {
+    offset += cursor->row - cursor_was;
+  }
+  screen_.draw_in_place_at(offset, start_row_, start_column_);
+}
+
+int TerminalConsole::fresh_start_row(const std::optional<CursorReport>& cursor) {
+  const int height = std::max({screen_.lowest_written_row() - start_row_ + 1, fresh_rows_, 1});
+  const int rows = screen_.rows();
+  // Without an answer, the bottom rows are below whatever the shell wrote.
+  const int free_row =
+      cursor ? (cursor->column > 1 ? cursor->row + 1 : cursor->row) : rows + 1;
+  const int scroll = std::clamp(free_row + height - 1 - rows, 0, std::max(free_row - 1, 0));
+  if (scroll > 0) screen_.scroll_up(scroll);
+  return free_row - scroll;
 }
 
 void TerminalConsole::keep_signal_events() {
   const SignalEvents events = io_->take_signal_events();
   deferred_events_.resized = deferred_events_.resized || events.resized;
   deferred_events_.resumed = deferred_events_.resumed || events.resumed;
+  deferred_events_.suspended = deferred_events_.suspended || events.suspended;
 }
 
 }  // namespace fieldentry

@@ -31,7 +31,7 @@ class TerminalConsole final : public Console {
 
   int rows() const override { return screen_.rows(); }
   int columns() const override { return screen_.columns(); }
-  void clear_screen() override { screen_.clear(); }
+  void clear_screen() override;
   void move_cursor(int row, int column) override { screen_.move_cursor(row, column); }
   void move_to_column(int column) override { screen_.move_to_column(column); }
   void set_cursor_visible(bool visible) override { screen_.set_cursor_visible(visible); }
@@ -71,8 +71,19 @@ class TerminalConsole final : public Console {
   bool act_on_signals();
   void keep_signal_events();
   void read_input();
+  // Waits until a key comes or the user pauses, then puts the terminal's
+  // own colours back; false when a signal asks for the console first.
+  bool wait_for_pause();
   // The row the cursor is left on by the handlers and at the close.
   int prompt_row() const;
+  // The terminal's cursor, asked for; keys that come meanwhile are kept.
+  std::optional<CursorReport> ask_cursor(int timeout_ms);
+  // After a suspension or a resize, a console drawn in place finds where
+  // the terminal has its lines now and draws itself there once.
+  void follow_terminal(bool suspended, int rows, int columns);
+  // Where a console drawn in place starts again after a suspension: the
+  // first free line at or below the terminal's cursor, with room made.
+  int fresh_start_row(const std::optional<CursorReport>& cursor);
   RestoreBytes restore_bytes() const;
   std::string closing_bytes();
   // New bytes for the signal handlers, for the screen as it is now.
@@ -99,6 +110,9 @@ class TerminalConsole final : public Console {
   int restore_row_ = 0;
   // Lines the console wants free below where it starts (find_cursor).
   int fresh_rows_;
+  // Where the console started drawing in place, in its own rows.
+  int start_row_ = 0;
+  int start_column_ = 1;
   // Mouse reports are on: off again on every way out.
   bool clicks_on_ = false;
 };

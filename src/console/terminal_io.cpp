@@ -38,6 +38,7 @@ struct SignalState {
   std::atomic<bool> in_console_modes{false};
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
+  std::atomic<bool> suspended{false};
   std::atomic<bool> woken{false};
   // The dispositions the program had; sigaction fills them in.
   struct sigaction previous[NSIG];
@@ -91,22 +92,22 @@ void write_all(const std::string& bytes) {
   }
 }
 
-void write_restore_bytes() {
+void write_restore_bytes(bool suspending) {
   // Counted while reading, so that the table is not freed under us.
   state.handlers_reading.fetch_add(1);
   if (const RestoreBytes* bytes = state.restore.load()) {
     write_all(bytes->reset);
     if (state.shape_changed.load()) write_all(bytes->shape_reset);
-    write_all(bytes->leave_at);
+    write_all(suspending && !bytes->suspend_at.empty() ? bytes->suspend_at : bytes->leave_at);
     write_all(bytes->paste_off);
     write_all(bytes->clicks_off);
   }
   state.handlers_reading.fetch_sub(1);
 }
 
-void give_terminal_back() {
+void give_terminal_back(bool suspending) {
   if (!state.in_console_modes.exchange(false)) return;
-  if (!state.gone.load()) write_restore_bytes();
+  if (!state.gone.load()) write_restore_bytes(suspending);
   ::tcsetattr(state.input_fd, TCSANOW, &state.saved_modes);
 }
 
@@ -125,10 +126,11 @@ void wake_console() {
   state.woken.store(true);
 }
 
-void take_terminal_again() {
+void take_terminal_again(bool after_suspension) {
   if (state.gone.load()) return;
   ::tcsetattr(state.input_fd, TCSANOW, &state.console_modes);
   state.in_console_modes.store(true);
+  if (after_suspension) state.suspended.store(true);
   state.resumed.store(true);
   wake_console();
 }
@@ -208,12 +210,12 @@ void on_terminal_signal(int signal_number, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   // Not a byte more to a terminal that may be gone.
   if (signal_number == SIGHUP) state.gone.store(true);
-  give_terminal_back();
+  give_terminal_back(signal_number == SIGTSTP);
   const bool goes_on = pass_on(signal_number, info, context);
   // A program that takes SIGHUP for something else still has its terminal.
   if (goes_on && signal_number == SIGHUP && terminal_answers()) state.gone.store(false);
   // After abort() the program ends whatever its handler does.
-  if (goes_on && signal_number != SIGABRT) take_terminal_again();
+  if (goes_on && signal_number != SIGABRT) take_terminal_again(signal_number == SIGTSTP);
   errno = saved_errno;
 }
 
@@ -400,6 +402,7 @@ void TerminalIo::start(bool ctrl_c_as_key, RestoreBytes restore) {
   state.gone.store(false);
   state.resized.store(false);
   state.resumed.store(false);
+  state.suspended.store(false);
   state.woken.store(false);
   prepare_restore(std::move(restore));
   started_ = true;
@@ -447,6 +450,8 @@ SignalEvents TerminalIo::take_signal_events() {
   }
   SignalEvents events;
   events.resized = state.resized.exchange(false);
+  // Taken first: a handler sets it before resumed.
+  events.suspended = state.suspended.exchange(false);
   events.resumed = state.resumed.exchange(false);
   return events;
 }

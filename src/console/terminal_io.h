@@ -25,12 +25,17 @@ struct RestoreBytes {
   std::string leave_at;
   std::string paste_off;   // bracketed paste off, where it was switched on
   std::string clicks_off;  // mouse reports off, while they are on
+  // In place of leave_at when the program is suspended (Ctrl-Z): what was
+  // drawn in place blanked and the cursor left where the shell goes on.
+  // Empty: leave_at.
+  std::string suspend_at;
 };
 
 // What signals have asked of the console since it last looked.
 struct SignalEvents {
   bool resized = false;  // the terminal may have a new size
   bool resumed = false;  // back from a suspension or the program's own handler
+  bool suspended = false;  // with resumed: the program was suspended (Ctrl-Z)
   bool any() const { return resized || resumed; }
 };
 

@@ -425,8 +425,9 @@ void TerminalOutput::bell() { emit(caps_.bell.empty() ? caps_.flash : caps_.bell
 void TerminalOutput::keypad(bool on) { emit(on ? caps_.keypad_on : caps_.keypad_off); }
 
 void TerminalOutput::leave_at_row(int row, int terminal_rows) {
-  send_motion(std::min(row, terminal_rows), 1);
-  if (row > terminal_rows) {
+  const int last_row = terminal_rows - row_offset_;
+  send_motion(std::min(row, last_row), 1);
+  if (row > last_row) {
     emit(caps_.carriage_return.empty() ? "\r" : caps_.carriage_return);
     emit("\n");
     row_ = 0;
@@ -436,7 +437,7 @@ void TerminalOutput::leave_at_row(int row, int terminal_rows) {
 }
 
 void TerminalOutput::scroll_up(int lines, int terminal_rows) {
-  send_motion(terminal_rows, 1);
+  send_motion(terminal_rows - row_offset_, 1);
   const std::string_view feed = caps_.scroll_forward.empty()
                                     ? std::string_view("\n")
                                     : std::string_view(caps_.scroll_forward);
@@ -446,14 +447,34 @@ void TerminalOutput::scroll_up(int lines, int terminal_rows) {
 }
 
 void TerminalOutput::reset_modes() {
-  emit(caps_.exit_attributes);
-  emit(caps_.original_pair);
-  forget_attributes();
+  default_colors();
   if (shape_sent_ != 0) emit(shape_reset());
   shape_sent_ = 0;
   emit(caps_.cursor_normal);
   visible_ = 1;
   want_visible_ = true;
+}
+
+void TerminalOutput::default_colors() {
+  emit(caps_.exit_attributes);
+  emit(caps_.original_pair);
+  forget_attributes();
+  colors_in_effect_ = false;
+}
+
+bool TerminalOutput::clear_to_end() {
+  if (caps_.clear_to_end.empty()) return false;
+  settle_motion();
+  if (colors_in_effect_) default_colors();
+  emit(caps_.clear_to_end);
+  return true;
+}
+
+void TerminalOutput::set_row_offset(int offset) {
+  if (offset == row_offset_) return;
+  row_offset_ = offset;
+  // Where the terminal's cursor is, in the console's rows, is not known.
+  row_ = column_ = 0;
 }
 
 void TerminalOutput::set_visible(bool visible) {
@@ -486,6 +507,7 @@ void TerminalOutput::forget_state() {
   row_ = column_ = 0;
   visible_ = -1;
   forget_attributes();
+  colors_in_effect_ = true;
   shape_sent_ = 0;
 }
 
@@ -522,6 +544,7 @@ void TerminalOutput::send_colors(int foreground, int background) {
   // reverse video; with eight, a bright foreground is shown bold.
   const bool colors = ansi || pc_order;
   const bool highlight = colors ? caps_.colors < 16 && (foreground & 8) != 0 : background != 0;
+  colors_in_effect_ = true;
   if (highlight_ != (highlight ? 1 : 0)) {
     if (highlight_ != 0) {
       emit(caps_.exit_attributes);
@@ -612,7 +635,7 @@ TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OnePa
 TerminalOutput::Motion TerminalOutput::cheapest_motion(int row, int column) const {
   const int target_column = std::min(column, columns_);
   const auto address = [&] {
-    return Motion{.lead = expanded(caps_.cursor_address, row - 1, target_column - 1)};
+    return Motion{.lead = expanded(caps_.cursor_address, row - 1 + row_offset_, target_column - 1)};
   };
   if (row_ != row || column_ == 0) return address();
   Motion best;

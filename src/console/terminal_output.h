@@ -13,6 +13,7 @@
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
 //   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
 //   ind                                         scrolling up, before drawing in place
+//   ed                                          clear to the end of the screen
 //   clear, bel (flash), sgr0, op
 //
 // Only the cursor's visibility at the end of a write counts: a terminal shows
@@ -94,6 +95,19 @@ class TerminalOutput {
   void scroll_up(int lines, int terminal_rows);
   // Puts the terminal back to its own attributes, cursor and shape.
   void reset_modes();
+  // The terminal's own colours and attributes, as between programs.
+  void default_colors();
+  // Colours or attributes of the console's may be in effect on the
+  // terminal (they would fill what the terminal blanks by itself).
+  bool colors_in_effect() const { return colors_in_effect_; }
+  // Blanks from the cursor to the end of the screen, in the terminal's own
+  // colours (ed); false, sending nothing, where the terminal has no ed.
+  bool clear_to_end();
+  // The console's rows stand `offset` rows lower on the terminal (higher
+  // when below 0): row r is the terminal's row r + offset. Rows and
+  // terminal_rows given to the calls stay the console's and the terminal's.
+  void set_row_offset(int offset);
+  int row_offset() const { return row_offset_; }
   // Sends what is still pending (motion, visibility) and hands over the bytes.
   std::string take();
   // The same without a copy: the bytes stay in the buffer, which keeps its
@@ -224,6 +238,8 @@ class TerminalOutput {
   int terminal_foreground_ = -1, terminal_background_ = -1;
   int highlight_ = -1;
   int shape_sent_ = 0;
+  bool colors_in_effect_ = true;
+  int row_offset_ = 0;
   // The terminal shows what the model holds: it was cleared through this
   // output, and its contents are known since. Before that (the screen the
   // program started on) only what is written is known.

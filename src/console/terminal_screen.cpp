@@ -47,8 +47,24 @@ void TerminalScreen::start() {
   set_cursor_shape(model_.cursor().first_line, model_.cursor().last_line);
 }
 
+bool TerminalScreen::on_terminal(int row) const {
+  const int shown = row + output_.row_offset();
+  return shown >= 1 && shown <= model_.rows();
+}
+
+int TerminalScreen::shown_row(int row) const {
+  const int offset = output_.row_offset();
+  return std::clamp(row, 1 - offset, model_.rows() - offset);
+}
+
+int TerminalScreen::terminal_cursor_row() const {
+  return shown_row(model_.cursor().row) + output_.row_offset();
+}
+
 void TerminalScreen::clear() {
   in_place_ = false;
+  cleared_ = true;
+  output_.set_row_offset(0);
   written_.clear();
   model_.clear();
   output_.clear(model_.foreground(), model_.background(), model_.rows(), model_.columns(),
@@ -57,12 +73,12 @@ void TerminalScreen::clear() {
 
 void TerminalScreen::move_cursor(int row, int column) {
   model_.move_cursor(row, column);
-  output_.move(model_.cursor().row, model_.cursor().column);
+  output_.move(shown_row(model_.cursor().row), model_.cursor().column);
 }
 
 void TerminalScreen::move_to_column(int column) {
   model_.move_to_column(column);
-  output_.move(model_.cursor().row, model_.cursor().column);
+  output_.move(shown_row(model_.cursor().row), model_.cursor().column);
 }
 
 void TerminalScreen::set_cursor_visible(bool visible) {
@@ -91,6 +107,13 @@ void TerminalScreen::write_text(std::string_view text) {
   const std::string_view shown =
       text.substr(0, fitting_bytes(text, model_.columns() + 1 - column, utf8_));
   if (shown.empty()) return;
+  if (!on_terminal(row)) {
+    // Kept for when the terminal shows the row again.
+    const int cells = model_.write_text(shown);
+    lowest_written_row_ = std::max(lowest_written_row_, row);
+    if (in_place_) note_written(row, column, column + cells - 1);
+    return;
+  }
   // The encoder goes first, while the model still holds the cells the text
   // replaces: comparing them is how it finds a text moved by one cell, which
   // the terminal can shift itself.
@@ -115,13 +138,17 @@ void TerminalScreen::note_written(int row, int first_column, int last_column) {
 
 void TerminalScreen::end_line() {
   model_.end_line();
-  output_.move(model_.cursor().row, model_.cursor().column);
+  output_.move(shown_row(model_.cursor().row), model_.cursor().column);
 }
 
 void TerminalScreen::beep() { output_.bell(); }
 
 void TerminalScreen::scroll_up(int lines) {
+  // The terminal's own last row, wherever the console's rows stand.
+  const int offset = output_.row_offset();
+  output_.set_row_offset(0);
   output_.scroll_up(std::min(lines, model_.rows()), model_.rows());
+  output_.set_row_offset(offset);
 }
 
 void TerminalScreen::flush() {
@@ -131,8 +158,27 @@ void TerminalScreen::flush() {
 }
 
 void TerminalScreen::resize(int rows, int columns) {
+  follow_size(rows, columns);
+  repaint();
+}
+
+void TerminalScreen::follow_size(int rows, int columns) {
   model_.resize(rows, columns);
   output_.set_columns(columns);
+}
+
+void TerminalScreen::draw_in_place_at(int offset, int first_row, int first_column) {
+  output_.forget_state();
+  output_.set_row_offset(offset);
+  // The top of what was drawn may now be above the terminal's first row.
+  if (first_row + offset < 1) {
+    first_row = 1 - offset;
+    first_column = 1;
+  }
+  if (on_terminal(first_row)) {
+    output_.move(first_row, std::min(first_column, model_.columns()));
+    output_.clear_to_end();
+  }
   repaint();
 }
 
@@ -149,13 +195,15 @@ void TerminalScreen::repaint() {
     const int written_rows = std::min(static_cast<int>(written_.size()), rows);
     for (int row = 1; row <= written_rows; ++row) {
       const Span& span = written_[static_cast<std::size_t>(row - 1)];
-      if (span.first <= span.last) repaint_row(row, span.first, std::min(span.last, columns));
+      if (span.first <= span.last && on_terminal(row)) {
+        repaint_row(row, span.first, std::min(span.last, columns));
+      }
     }
   }
   const CursorState& cursor = model_.cursor();
   if (shape_changed_) output_.set_shape(cursor.first_line, cursor.last_line);
   output_.set_visible(cursor.visible);
-  output_.move(cursor.row, cursor.column);
+  output_.move(shown_row(cursor.row), cursor.column);
   flush();
 }
 
@@ -203,11 +251,32 @@ std::string TerminalScreen::reset_bytes() const {
 std::string TerminalScreen::shape_reset_bytes() const { return output_.shape_reset(); }
 
 std::string TerminalScreen::leave_at_row_bytes(int row) const {
-  // Sent after the reset bytes, which leave the cursor shown.
+  // Sent after the reset bytes, which leave the cursor shown and the
+  // terminal's own colours in effect.
   TerminalOutput fresh(caps_);
+  fresh.set_row_offset(output_.row_offset());
   fresh.reset_modes();
   fresh.take();
   fresh.leave_at_row(row, model_.rows());
+  if (owns_rest_of_screen()) fresh.clear_to_end();
+  return fresh.take();
+}
+
+std::string TerminalScreen::erase_in_place_bytes(int first_row, int first_column,
+                                                 int leave_row) const {
+  TerminalOutput fresh(caps_);
+  fresh.set_row_offset(output_.row_offset());
+  fresh.reset_modes();
+  fresh.take();
+  if (first_row + fresh.row_offset() < 1) {
+    first_row = 1 - fresh.row_offset();
+    first_column = 1;
+  }
+  if (on_terminal(first_row)) {
+    fresh.move(first_row, first_column);
+    fresh.clear_to_end();
+  }
+  fresh.leave_at_row(leave_row, model_.rows());
   return fresh.take();
 }
 
@@ -215,6 +284,9 @@ std::string TerminalScreen::closing_bytes() {
   output_.reset_modes();
   output_.keypad(false);
   output_.leave_at_row(lowest_written_row_ + 1, model_.rows());
+  // What the program cleared and left blank below its last row is the
+  // user's again, in the user's colours.
+  if (owns_rest_of_screen()) output_.clear_to_end();
   return output_.take();
 }
 

@@ -78,6 +78,30 @@ class TerminalScreen {
   // come in at the bottom. The cursor is left on the last row.
   void scroll_up(int lines);
 
+  bool in_place() const { return in_place_; }
+  // What the terminal shows below the console's last row is the console's
+  // own: it cleared the screen, or draws in place below the shell's lines.
+  bool owns_rest_of_screen() const { return in_place_ || cleared_; }
+  // The console's rows stand this many rows lower on the terminal (higher
+  // when below 0), once the terminal has moved what was drawn in place.
+  int row_offset() const { return output_.row_offset(); }
+  // The terminal's row the cursor was last sent to.
+  int terminal_cursor_row() const;
+  // The model follows a new size of the terminal without drawing anything.
+  void follow_size(int rows, int columns);
+  // What was drawn in place is drawn again `offset` rows from the console's
+  // own (row r on the terminal's row r + offset): first everything from
+  // (first_row, first_column) to the end of the screen is blanked in the
+  // terminal's own colours, whatever the terminal left there, then the
+  // cells written are drawn, and the screen flushed. Rows that fall off
+  // the terminal are kept and not drawn.
+  void draw_in_place_at(int offset, int first_row, int first_column);
+  // The terminal's own colours, until the next write: cells the terminal
+  // blanks by itself (a resize, a scroll) then take those, not the
+  // console's.
+  void default_colors() { output_.default_colors(); }
+  bool colors_in_effect() const { return output_.colors_in_effect(); }
+
   // The lowest row anything was written on; 0 before the first write.
   int lowest_written_row() const { return lowest_written_row_; }
   // The cursor shape has been changed from the terminal's own.
@@ -91,12 +115,22 @@ class TerminalScreen {
   // ...and the cursor on column 1 of `row`, scrolling one line for the row
   // below the last.
   std::string leave_at_row_bytes(int row) const;
+  // What a suspension sends after the reset bytes on a screen drawn in
+  // place: everything from (first_row, first_column) on blanked, so that
+  // what the shell shows meanwhile stands alone, and the cursor on column 1
+  // of leave_row.
+  std::string erase_in_place_bytes(int first_row, int first_column, int leave_row) const;
   // What closing the console sends: the terminal's own modes, and the cursor
-  // on the line below the last row written.
+  // on the line below the last row written, with the rest of the screen
+  // blanked in the terminal's own colours.
   std::string closing_bytes();
 
  private:
   void repaint_row(int row, int first_column, int last_column);
+  // Whether the console's row is one of the terminal's.
+  bool on_terminal(int row) const;
+  // The cursor's row kept on the terminal, for the output.
+  int shown_row(int row) const;
 
   // The columns written on a row since the last clear; empty when none.
   struct Span {
@@ -114,6 +148,7 @@ class TerminalScreen {
   // Drawn in place and not cleared since: what was written, row by row, is
   // all that may be drawn again.
   bool in_place_ = false;
+  bool cleared_ = false;
   std::vector<Span> written_;
   // Once set, the terminal's own shape must be put back at the end, and a
   // repaint sends the model's shape again.

@@ -13,6 +13,7 @@
 #undef lines
 #undef bell
 #undef clear_screen
+#undef clr_eos
 #undef cursor_address
 #undef column_address
 #undef cursor_left
@@ -100,7 +101,7 @@ std::string strip_padding(std::string_view capability) {
   return stripped;
 }
 
-TerminalCapabilities load_capabilities() {
+TerminalCapabilities load_capabilities(std::string_view term) {
   TerminalCapabilities caps;
   caps.cursor_address = string_capability("cup");
   caps.column_address = string_capability("hpa");
@@ -111,8 +112,10 @@ TerminalCapabilities load_capabilities() {
   caps.carriage_return = string_capability("cr");
   caps.cursor_invisible = string_capability("civis");
   caps.cursor_normal = string_capability("cnorm");
-  caps.set_cursor_style = string_capability("Ss");
-  caps.reset_cursor_style = string_capability("Se");
+  CursorStyles styles =
+      cursor_styles_for(term, string_capability("Ss"), string_capability("Se"));
+  caps.set_cursor_style = std::move(styles.set);
+  caps.reset_cursor_style = std::move(styles.reset);
   caps.set_a_foreground = string_capability("setaf");
   caps.set_a_background = string_capability("setab");
   caps.set_foreground = string_capability("setf");
@@ -123,6 +126,7 @@ TerminalCapabilities load_capabilities() {
   caps.bold = string_capability("bold");
   caps.original_pair = string_capability("op");
   caps.clear_screen = string_capability("clear");
+  caps.clear_to_end = string_capability("ed");
   caps.bell = string_capability("bel");
   caps.flash = string_capability("flash");
   caps.keypad_on = string_capability("smkx");
@@ -258,6 +262,58 @@ bool known_to_follow_xterm(std::string_view term) {
          term == "st";
 }
 
+// DECSCUSR: ESC [ n SP q sets the cursor's shape (2 a steady block, 4 a
+// steady underline); 0 means the terminal's default, which some terminals
+// take from the user's settings and others fix as a blinking block.
+constexpr std::string_view decscusr = "\x1b[%p1%d q";
+constexpr std::string_view configured_shape = "\x1b[0 q";
+constexpr std::string_view steady_block = "\x1b[2 q";
+
+// The terminals known to take DECSCUSR, by the start of their names (the
+// first that matches counts), and what gives the user their shape back
+// where terminfo's Se is not known to.
+struct ShapeFamily {
+  std::string_view name;
+  bool exact;  // the whole name, not its start
+  // ESC [ 0 SP q brings back the shape the user configured.
+  bool zero_is_configured;
+  // Without that, and without Se: the terminal's own default shape.
+  std::string_view own_default;
+};
+constexpr std::array<ShapeFamily, 17> shape_families = {{
+    {"xterm-kitty", false, true, {}},
+    // xterm takes 0 for a blinking block whatever its resources say; its
+    // Se is its own steady block. VTE, Konsole and Windows Terminal go by
+    // its name too, and get the same.
+    {"xterm", false, false, steady_block},
+    {"kitty", false, true, {}},
+    {"alacritty", false, true, {}},
+    {"foot", false, true, {}},
+    {"wezterm", false, true, {}},
+    {"vte", false, true, {}},
+    {"gnome", false, true, {}},
+    {"konsole", false, true, {}},
+    {"ms-terminal", false, true, {}},
+    // tmux passes the shape on, and takes 0 for the outer terminal's own;
+    // tmux goes by screen's names too.
+    {"tmux", false, true, {}},
+    {"screen", false, true, {}},
+    // rxvt-unicode (9.21 and later) and mlterm take 0 for a blinking block.
+    {"rxvt-unicode", false, false, steady_block},
+    {"mlterm", false, false, steady_block},
+    // st draws 0 as a block; its Se is the steady block it starts with.
+    {"st", true, false, steady_block},
+    {"st-", false, false, steady_block},
+    {"contour", false, true, {}},
+}};
+
+const ShapeFamily* shape_family_of(std::string_view term) {
+  for (const ShapeFamily& family : shape_families) {
+    if (family.exact ? term == family.name : term.starts_with(family.name)) return &family;
+  }
+  return nullptr;
+}
+
 // One piece of a cursor report's format.
 struct ReportToken {
   enum Kind { literal, number } kind;
@@ -335,6 +391,20 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   if (paste.start.empty()) paste.start = xterm_paste_start;
   if (paste.end.empty()) paste.end = xterm_paste_end;
   return paste;
+}
+
+CursorStyles cursor_styles_for(std::string_view term, std::string ss, std::string se) {
+  const ShapeFamily* family = shape_family_of(term);
+  if (family == nullptr) return {std::move(ss), std::move(se)};
+  CursorStyles styles{ss.empty() ? std::string(decscusr) : std::move(ss), {}};
+  if (family->zero_is_configured) {
+    styles.reset = configured_shape;
+  } else if (!se.empty()) {
+    styles.reset = std::move(se);
+  } else {
+    styles.reset = family->own_default;
+  }
+  return styles;
 }
 
 namespace {

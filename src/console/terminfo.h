@@ -36,6 +36,7 @@ struct TerminalCapabilities {
   std::string bold;                // bold
   std::string original_pair;       // op
   std::string clear_screen;        // clear
+  std::string clear_to_end;        // ed: from the cursor to the end of the screen
   std::string bell;                // bel
   std::string flash;               // flash
   std::string keypad_on;           // smkx
@@ -93,8 +94,20 @@ std::string string(const char* name);  // empty when absent; padding removed
 std::string expand(const std::string& capability, int p1, int p2 = 0);
 }  // namespace terminfo
 
-// Reads the capabilities of the terminal terminfo has been set up for.
-TerminalCapabilities load_capabilities();
+// Reads the capabilities of the terminal terminfo has been set up for;
+// `term` is its name.
+TerminalCapabilities load_capabilities(std::string_view term);
+
+// How the cursor's shape is set and given back.
+struct CursorStyles {
+  std::string set;    // one parameter: the DECSCUSR style
+  std::string reset;  // the user's own shape again
+};
+// Ss and Se from terminfo (empty when absent), or DECSCUSR (ESC [ n SP q)
+// for the terminals known to take it whose entries may not say so; the
+// reset is ESC [ 0 SP q where that means the shape the user configured,
+// Se otherwise. Empty for a terminal known to take neither.
+CursorStyles cursor_styles_for(std::string_view term, std::string ss, std::string se);
 
 std::string strip_padding(std::string_view capability);
 

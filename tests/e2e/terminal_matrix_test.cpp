@@ -126,7 +126,8 @@ const std::vector<TerminalKeys>& terminals() {
        .back_tab = R"(\E[Z)",
        .shape_by = ShapeBy::ss,
        .foreign = xterm_foreign_keys},
-      // screen-256color: like tmux, but no modifier forms, no kent, no Ss.
+      // screen-256color: like tmux, but no modifier forms, no kent, no Ss
+      // (tmux goes by this name too, and passes DECSCUSR on).
       {.term = "screen-256color",
        .keypad_transmit = R"(\E[?1h\E=)",
        .f = xterm_function_keys,
@@ -139,7 +140,7 @@ const std::vector<TerminalKeys>& terminals() {
        .backspace = "^?",
        .keypad_enter = "",
        .back_tab = R"(\E[Z)",
-       .shape_by = ShapeBy::nothing,
+       .shape_by = ShapeBy::ss,
        .foreign = {{"F11", R"(\E[23~)"}, {"F12", R"(\E[24~)"}, {"ShiftTab", R"(\E[Z)"}}},
       // linux (the console): no smkx, so the cursor keys stay in normal mode
       // as listed; F1-F5 as ESC [ [ A-E; Shift+F1-F8 as kf13-kf20
@@ -174,7 +175,7 @@ const std::vector<TerminalKeys>& terminals() {
       // in normal mode as listed; F1-F4 as CSI 11~-14~, Home/End as
       // CSI 7~ / 8~; Shift forms end in '$' or are lower-case CSI letters,
       // Ctrl forms end in '^' or are lower-case SS3 letters, Ctrl+Shift end
-      // in '@'; Shift+F1-F8 as kf13-kf20; no Ss.
+      // in '@'; Shift+F1-F8 as kf13-kf20; no Ss, but DECSCUSR taken.
       {.term = "rxvt-unicode-256color",
        .keypad_transmit = R"(\E=)",
        .f = {R"(\E[11~)", R"(\E[12~)", R"(\E[13~)", R"(\E[14~)", R"(\E[15~)", R"(\E[17~)",
@@ -188,7 +189,7 @@ const std::vector<TerminalKeys>& terminals() {
        .backspace = "^?",
        .keypad_enter = R"(\EOM)",
        .back_tab = R"(\E[Z)",
-       .shape_by = ShapeBy::nothing,
+       .shape_by = ShapeBy::ss,
        .foreign = {{"F11", R"(\E[23~)"},          {"F12", R"(\E[24~)"},
                    {"ShiftF1", R"(\E[25~)"},      {"ShiftF8", R"(\E[34~)"},
                    {"ShiftUp", R"(\E[a)"},        {"ShiftDown", R"(\E[b)"},

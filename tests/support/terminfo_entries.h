@@ -16,7 +16,7 @@ inline const fieldentry::TerminalCapabilities& capabilities_of(const std::string
     if (!fieldentry::terminfo::setup_named(terminal.c_str())) {
       throw std::runtime_error("no terminfo entry for " + terminal);
     }
-    found = loaded.emplace(terminal, fieldentry::load_capabilities()).first;
+    found = loaded.emplace(terminal, fieldentry::load_capabilities(terminal)).first;
   }
   return found->second;
 }

@@ -519,6 +519,45 @@ TEST(BracketedPasteFor, TheEntryDecidesOrElseTheTerminalsName) {
   }
 }
 
+// Which terminals get cursor shapes, and what gives the user theirs back.
+TEST(CursorStylesFor, TheEntrysSsOrDecscusrForTerminalsKnownToTakeIt) {
+  const std::string ss = "\x1b[%p1%d q";
+  const std::string decscusr = ss;
+  const std::string configured = "\x1b[0 q";
+  const std::string steady_block = "\x1b[2 q";
+  struct Case {
+    const char* term;
+    std::string ss, se;
+    CursorStyles expected;
+  };
+  const Case cases[] = {
+      // Entries with Ss and Se: Se, unless 0 is the user's own shape there.
+      {"xterm-256color", ss, steady_block, {ss, steady_block}},
+      {"st-256color", ss, steady_block, {ss, steady_block}},
+      {"tmux-256color", ss, steady_block, {ss, configured}},
+      {"vte-256color", ss, "\x1b[1 q", {ss, configured}},
+      // Entries without them, of terminals that take DECSCUSR.
+      {"xterm-kitty", "", "", {decscusr, configured}},
+      {"foot", "", "", {decscusr, configured}},
+      {"konsole-256color", "", "", {decscusr, configured}},
+      {"screen-256color", "", "", {decscusr, configured}},
+      {"rxvt-unicode-256color", "", "", {decscusr, steady_block}},
+      {"mlterm", "", "", {decscusr, steady_block}},
+      {"st", "", "", {decscusr, steady_block}},
+      // Terminals known to take neither, or their own (the Linux console's).
+      {"linux", "", "", {}},
+      {"vt100", "", "", {}},
+      {"stterm-is-not-st", "", "", {}},
+      {"anything", ss, "\x1b[3 q", {ss, "\x1b[3 q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const CursorStyles styles = cursor_styles_for(c.term, c.ss, c.se);
+    EXPECT_EQ(visible(styles.set), visible(c.expected.set));
+    EXPECT_EQ(visible(styles.reset), visible(c.expected.reset));
+  }
+}
+
 TEST_F(TerminalConsoleOnAPty, BracketedPasteIsOnWhileOpenAndItsPastesAreText) {
   PtyPair pty(25, 80);
   std::string error;
@@ -696,7 +735,8 @@ TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
     }
     ASSERT_NE(console, nullptr) << error;
     console.reset();
-    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[?2004l")) << visible(pty.output());
+    // Below the console's rows the screen is blanked in the user's colours.
+    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[J\x1b[?2004l")) << visible(pty.output());
   }
 }
 
@@ -983,7 +1023,8 @@ TEST_F(TerminalConsoleOnAPty, FreshRowsStartOnTheFirstFreeLine) {
     }
     EXPECT_EQ(opened.find("\x1b[2J"), std::string::npos) << "nothing cleared";
     console.reset();
-    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[?2004l")) << visible(pty.output());
+    // Below the console's rows the screen is blanked in the user's colours.
+    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[J\x1b[?2004l")) << visible(pty.output());
   }
 }
 

@@ -175,9 +175,23 @@ TEST(TerminalScreen, ClosingLeavesTheCursorBelowTheLowestRowWritten) {
       s.screen.write_text("x");
     }
     s.flushed();
+    // What the program cleared below its rows is blanked in the user's colours.
     EXPECT_EQ(visible(s.screen.closing_bytes()),
-              visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>" + c.leave));
+              visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>" + c.leave + "\x1b[J"));
   }
+}
+
+// A screen the program never cleared shows what was there before below
+// its rows: the close leaves it alone.
+TEST(TerminalScreen, ClosingBlanksNothingOnAScreenNeverCleared) {
+  RecordingSink sink;
+  TerminalScreen screen(capabilities_of("xterm-256color"), 25, 80, sink);
+  screen.move_cursor(3, 5);
+  screen.write_text("x");
+  screen.flush();
+  EXPECT_EQ(visible(screen.closing_bytes()),
+            visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>\x1b[4;1H"));
+  EXPECT_EQ(visible(screen.leave_at_row_bytes(4)), visible("\x1b[4;1H"));
 }
 
 // What a signal handler writes is prepared for every row, however tall the
