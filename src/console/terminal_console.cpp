@@ -378,20 +378,19 @@ bool TerminalConsole::act_on_signals() {
 // line in sight when it shrinks, or reflows lines), and the shell writes
 // below them while the program is suspended. The cursor's place says
 // where they are now: after a resize the lines moved as far as the cursor
-// did; after a suspension the console starts afresh on the first free line
-// below what the shell wrote. Without an answer, the lines stay where they
-// were, or (after a suspension) start on the rows left at the bottom of the
-// screen.
+// did, on the terminals where they move with it; after a suspension the
+// console starts afresh on the first free line below what the shell wrote.
+// Without an answer, the lines stay where they were, or (after a
+// suspension) start on the rows left at the bottom of the screen.
 void TerminalConsole::follow_terminal(bool suspended, int rows, int columns) {
   screen_.flush();
   const int cursor_was = screen_.terminal_cursor_row();
   screen_.follow_size(rows, columns);
-  const std::optional<CursorReport> cursor = ask_cursor(relocation_timeout_ms);
   int offset = screen_.row_offset();
   if (suspended) {
-    offset = fresh_start_row(cursor) - start_row_;
-  } else if (cursor) {
-    offset += cursor->row - cursor_was;
+    offset = fresh_start_row(ask_cursor(relocation_timeout_ms)) - start_row_;
+  } else if (screen_.capabilities().lines_move_with_cursor) {
+    if (const auto cursor = ask_cursor(relocation_timeout_ms)) offset += cursor->row - cursor_was;
   }
   screen_.draw_in_place_at(offset, start_row_, start_column_);
 }

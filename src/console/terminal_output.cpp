@@ -459,6 +459,7 @@ void TerminalOutput::default_colors() {
   emit(caps_.exit_attributes);
   emit(caps_.original_pair);
   forget_attributes();
+  highlight_ = 0;  // sgr0 has just ended bold and reverse
   colors_in_effect_ = false;
 }
 

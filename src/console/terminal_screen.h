@@ -43,6 +43,7 @@ class TerminalScreen {
   int rows() const { return model_.rows(); }
   int columns() const { return model_.columns(); }
   const ScreenModel& model() const { return model_; }
+  const TerminalCapabilities& capabilities() const { return caps_; }
 
   void clear();
   void move_cursor(int row, int column);

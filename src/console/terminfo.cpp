@@ -141,6 +141,7 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.move_in_standout = flag_capability("msgr");
   caps.linux_cursor_shape =
       caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
+  caps.lines_move_with_cursor = lines_move_with_cursor(term);
   return caps;
 }
 
@@ -391,6 +392,10 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   if (paste.start.empty()) paste.start = xterm_paste_start;
   if (paste.end.empty()) paste.end = xterm_paste_end;
   return paste;
+}
+
+bool lines_move_with_cursor(std::string_view term) {
+  return !term.starts_with("rxvt-unicode") && !term.starts_with("mlterm");
 }
 
 CursorStyles cursor_styles_for(std::string_view term, std::string ss, std::string se) {

@@ -52,7 +52,16 @@ struct TerminalCapabilities {
   // The Linux console has no Ss but a shape sequence of its own, which its
   // cnorm resets (it ends in ESC [ ? 0 c).
   bool linux_cursor_shape = false;
+  // When the terminal changes size, the lines it shows move as far as its
+  // cursor does (it slides them up to keep the cursor's line in sight, or
+  // reflows them, or brings them back from its history). Not so in
+  // rxvt-unicode, which keeps the top lines and only moves the cursor, nor
+  // in mlterm, whose cursor lands one line off.
+  bool lines_move_with_cursor = true;
 };
+
+// What the terminal named `term` does to its lines on a resize.
+bool lines_move_with_cursor(std::string_view term);
 
 // Bracketed paste: what switches it on and off, and what the terminal then
 // sends around a paste. All empty when the terminal has none.

@@ -225,6 +225,13 @@ TEST(ExampRun, EndsAfterTheThirdFieldWithTheTerminalAsItWas) {
       << "the terminal's own cursor shape is restored";
   EXPECT_EQ(t.text(9, 5, static_cast<int>(decimal_title.size())), decimal_title);
   EXPECT_EQ(t.text(5, 5, static_cast<int>(numeric_title.size())), numeric_title);
+  EXPECT_EQ(t.cell(1, 5).bg, ansi_black) << "what it drew stays";
+  // Where the shell goes on, the background the program cleared to is the
+  // terminal's own again.
+  for (const int row : {11, 25}) {
+    EXPECT_EQ(t.cell(row, 1).bg, -1) << "row " << row;
+    EXPECT_EQ(t.cell(row, 80).bg, -1) << "row " << row;
+  }
 }
 
 TEST(ExampRun, SignalsEndItWithTheTerminalRestored) {
@@ -256,6 +263,7 @@ TEST(ExampRun, SignalsEndItWithTheTerminalRestored) {
     EXPECT_EQ(t.cursor().column, 1);
     EXPECT_EQ(t.cursor().shape, block_cursor) << "xterm's own shape, from Se";
     EXPECT_GT(t.output().rfind("\x1b[m"), t.output().rfind("\x1b[41m")) << "colours are reset";
+    EXPECT_EQ(t.cell(3, 1).bg, -1) << "the terminal's own background below the field";
   }
 }
 

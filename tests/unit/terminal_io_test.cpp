@@ -322,6 +322,31 @@ TEST_F(TerminalConsoleOnAPty, AnIgnoredSignalDoesNothing) {
   EXPECT_EQ(visible(pty.output()), visible(before));
 }
 
+// Between keys the console's colours stay in effect (a typed character
+// costs one byte); once the user pauses, the terminal's own come back, so
+// that cells the terminal blanks by itself (a resize, another program's
+// line) are not painted in them. The next write sends the colours again.
+TEST_F(TerminalConsoleOnAPty, AfterAPauseTheTerminalsOwnColoursAreInEffect) {
+  PtyPair pty(25, 80);
+  std::string error;
+  auto console = open_terminal(1, 1, on_pty(pty), error);
+  ASSERT_NE(console, nullptr) << error;
+  console->set_colors(color::white, color::blue);
+  console->move_cursor(3, 5);
+  console->write_text("abc");
+  const std::string reset = "\x1b(B\x1b[m\x1b[39;49m";
+  std::thread user([&] {
+    EXPECT_TRUE(pty.wait_for_output("\x1b[?25h" + reset)) << visible(pty.output());
+    pty.type("x");
+  });
+  console->wait_for_key();
+  user.join();
+  EXPECT_EQ(console->poll_key(), ordinary('x'));
+  console->write_text("d");
+  console->flush();
+  EXPECT_TRUE(pty.wait_for_output(reset + "\x1b[97m\x1b[44md")) << visible(pty.output());
+}
+
 // ---- sizes, and what the handlers write on a tall terminal ----
 
 TEST_F(TerminalConsoleOnAPty, AResizeIsReportedOnceAndTheHandlersFollowIt) {
@@ -555,6 +580,17 @@ TEST(CursorStylesFor, TheEntrysSsOrDecscusrForTerminalsKnownToTakeIt) {
     const CursorStyles styles = cursor_styles_for(c.term, c.ss, c.se);
     EXPECT_EQ(visible(styles.set), visible(c.expected.set));
     EXPECT_EQ(visible(styles.reset), visible(c.expected.reset));
+  }
+}
+
+// A console drawn in place follows its lines after a resize by where the
+// cursor went, except on the terminals whose cursor moves without them.
+TEST(LinesMoveWithCursor, ExceptWhereTheCursorMovesAlone) {
+  for (const char* term : {"xterm-256color", "xterm-kitty", "st-256color", "alacritty", "vt100"}) {
+    EXPECT_TRUE(lines_move_with_cursor(term)) << term;
+  }
+  for (const char* term : {"rxvt-unicode-256color", "rxvt-unicode", "mlterm"}) {
+    EXPECT_FALSE(lines_move_with_cursor(term)) << term;
   }
 }
 
