@@ -216,9 +216,12 @@ int TerminalConsole::prompt_row() const {
 }
 
 RestoreBytes TerminalConsole::restore_bytes() const {
-  RestoreBytes bytes{screen_.reset_bytes(), screen_.shape_reset_bytes(),
-                     screen_.leave_at_row_bytes(prompt_row()), input_.paste.off,
-                     clicks_on_ ? input_.clicks.off : std::string(), {}};
+  RestoreBytes bytes{screen_.reset_bytes(),
+                     screen_.shape_reset_bytes(),
+                     screen_.leave_at_row_bytes(prompt_row()),
+                     input_.paste.off,
+                     clicks_on_ ? input_.clicks.off : std::string(),
+                     {}};
   // While suspended, the shell writes where the console drew; on its return
   // the console draws itself again below what the shell wrote.
   if (screen_.in_place() && start_row_ > 0) {
@@ -399,8 +402,7 @@ int TerminalConsole::fresh_start_row(const std::optional<CursorReport>& cursor) 
   const int height = std::max({screen_.lowest_written_row() - start_row_ + 1, fresh_rows_, 1});
   const int rows = screen_.rows();
   // Without an answer, the bottom rows are below whatever the shell wrote.
-  const int free_row =
-      cursor ? (cursor->column > 1 ? cursor->row + 1 : cursor->row) : rows + 1;
+  const int free_row = cursor ? (cursor->column > 1 ? cursor->row + 1 : cursor->row) : rows + 1;
   const int scroll = std::clamp(free_row + height - 1 - rows, 0, std::max(free_row - 1, 0));
   if (scroll > 0) screen_.scroll_up(scroll);
   return free_row - scroll;

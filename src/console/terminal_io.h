@@ -33,8 +33,8 @@ struct RestoreBytes {
 
 // What signals have asked of the console since it last looked.
 struct SignalEvents {
-  bool resized = false;  // the terminal may have a new size
-  bool resumed = false;  // back from a suspension or the program's own handler
+  bool resized = false;    // the terminal may have a new size
+  bool resumed = false;    // back from a suspension or the program's own handler
   bool suspended = false;  // with resumed: the program was suspended (Ctrl-Z)
   bool any() const { return resized || resumed; }
 };

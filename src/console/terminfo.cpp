@@ -112,8 +112,7 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.carriage_return = string_capability("cr");
   caps.cursor_invisible = string_capability("civis");
   caps.cursor_normal = string_capability("cnorm");
-  CursorStyles styles =
-      cursor_styles_for(term, string_capability("Ss"), string_capability("Se"));
+  CursorStyles styles = cursor_styles_for(term, string_capability("Ss"), string_capability("Se"));
   caps.set_cursor_style = std::move(styles.set);
   caps.reset_cursor_style = std::move(styles.reset);
   caps.set_a_foreground = string_capability("setaf");

@@ -140,18 +140,16 @@ TEST_P(FormAfterCtrlZ, IsDrawnOnceBelowTheShellsLinesAndPrintsAfterThem) {
   EXPECT_EQ(s.printed(), "Bob\n7\n2.5\n");
   const std::vector<int> prompts = s.rows_starting("$ ");
   ASSERT_FALSE(prompts.empty());
-  EXPECT_GT(prompts.back(), names.front() + 2) << "the prompt below the form:\n"
-                                               << t.screen_text();
+  EXPECT_GT(prompts.back(), names.front() + 2) << "the prompt below the form:\n" << t.screen_text();
   EXPECT_EQ(s.rows_starting("Name").size(), 1U) << t.screen_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InPlace, FormAfterCtrlZ,
-    testing::Values(AtTheShell{"a_line", "echo hello", "hello"},
-                    // More than the rows left: the form comes back at the bottom,
-                    // the terminal scrolled up for it.
-                    AtTheShell{"the_screen_scrolls", "seq 101 106", "106"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(InPlace, FormAfterCtrlZ,
+                         testing::Values(AtTheShell{"a_line", "echo hello", "hello"},
+                                         // More than the rows left: the form comes back at the
+                                         // bottom, the terminal scrolled up for it.
+                                         AtTheShell{"the_screen_scrolls", "seq 101 106", "106"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InPlace, AskAfterCtrlZIsDrawnOnceBelowTheShellsLines) {
   ShellSession s(10, 80);
