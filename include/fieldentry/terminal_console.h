@@ -20,7 +20,8 @@
 // (one that lands elsewhere is passed on to that thread as SIGWINCH).
 //
 // The terminal is put back as it was (modes, keypad, attributes, cursor
-// visibility and shape) when the console is destroyed, and also when the
+// visibility and the user's own cursor shape, below the program's rows
+// the terminal's own colours) when the console is destroyed, and also when the
 // program gets Ctrl-C, SIGTERM, SIGQUIT, SIGHUP or Ctrl-Z, or crashes
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); then the disposition the
 // program had for that signal before open_terminal acts: its own handler
@@ -92,6 +93,11 @@ struct TerminalOptions {
   // there, clearing nothing. Keys typed before the answer are kept. Without
   // an answer within one second open_terminal fails ("the terminal did not
   // report its cursor position").
+  // Such a console follows the terminal: Ctrl-Z blanks what it drew, and
+  // on the return it asks for the cursor again and draws everything once
+  // on the first free line below what the shell wrote; after a resize it
+  // asks too, and draws itself where the terminal has moved its lines.
+  // Its rows stay the program's own: only the terminal's rows change.
   bool find_cursor = false;
   // With find_cursor, for a program that draws whole lines below what the
   // terminal shows: the console's cursor starts in column 1 of the first
