@@ -359,12 +359,13 @@ bool TerminalConsole::act_on_signals() {
   int rows = 0;
   int columns = 0;
   const bool new_size = terminal_size(*io_, rows, columns) &&
-                        (rows != screen_.rows() || columns != screen_.columns());
+                        (rows != screen_.terminal_rows() || columns != screen_.columns());
   if (!new_size) {
-    rows = screen_.rows();
+    rows = screen_.terminal_rows();
     columns = screen_.columns();
   }
   const bool suspended = events.resumed && events.suspended;
+  const int console_rows = screen_.rows();
   if (screen_.in_place() && start_row_ > 0 && (suspended || new_size)) {
     follow_terminal(suspended, rows, columns);
   } else if (new_size) {
@@ -373,7 +374,8 @@ bool TerminalConsole::act_on_signals() {
     screen_.repaint();
   }
   if (new_size || suspended) prepare_restore();
-  if (new_size) resize_pending_ = true;
+  // The console's own size: the terminal's, less what a move took.
+  if (new_size || screen_.rows() != console_rows) resize_pending_ = true;
   return true;
 }
 
@@ -381,26 +383,39 @@ bool TerminalConsole::act_on_signals() {
 // line in sight when it shrinks, or reflows lines), and the shell writes
 // below them while the program is suspended. The cursor's place says
 // where they are now: after a resize the lines moved as far as the cursor
-// did, on the terminals where they move with it; after a suspension the
-// console starts afresh on the first free line below what the shell wrote.
+// did, on the terminals where they move with it (others move them by rules
+// of their own: ResizeMoves); after a suspension the console starts afresh
+// on the first free line below what the shell wrote.
 // Without an answer, the lines stay where they were, or (after a
 // suspension) start on the rows left at the bottom of the screen.
 void TerminalConsole::follow_terminal(bool suspended, int rows, int columns) {
   screen_.flush();
   const int cursor_was = screen_.terminal_cursor_row();
+  const int lowest_text_was = screen_.lowest_text_terminal_row();
   screen_.follow_size(rows, columns);
   int offset = screen_.row_offset();
   if (suspended) {
     offset = fresh_start_row(ask_cursor(relocation_timeout_ms)) - start_row_;
-  } else if (screen_.capabilities().lines_move_with_cursor) {
-    if (const auto cursor = ask_cursor(relocation_timeout_ms)) offset += cursor->row - cursor_was;
+  } else {
+    switch (screen_.capabilities().resize_moves) {
+      case ResizeMoves::with_cursor:
+        if (const auto cursor = ask_cursor(relocation_timeout_ms)) {
+          offset += cursor->row - cursor_was;
+        }
+        break;
+      case ResizeMoves::keeping_lowest_text:
+        offset -= std::max(0, std::max(cursor_was, lowest_text_was) - rows);
+        break;
+      case ResizeMoves::nothing:
+        break;
+    }
   }
   screen_.draw_in_place_at(offset, start_row_, start_column_);
 }
 
 int TerminalConsole::fresh_start_row(const std::optional<CursorReport>& cursor) {
   const int height = std::max({screen_.lowest_written_row() - start_row_ + 1, fresh_rows_, 1});
-  const int rows = screen_.rows();
+  const int rows = screen_.terminal_rows();
   // Without an answer, the bottom rows are below whatever the shell wrote.
   const int free_row = cursor ? (cursor->column > 1 ? cursor->row + 1 : cursor->row) : rows + 1;
   const int scroll = std::clamp(free_row + height - 1 - rows, 0, std::max(free_row - 1, 0));

@@ -36,6 +36,7 @@ TerminalScreen::TerminalScreen(TerminalCapabilities caps, int rows, int columns,
                                bool text_is_utf8)
     : caps_(std::move(caps)),
       utf8_(text_is_utf8),
+      terminal_rows_(rows),
       model_(rows, columns),
       output_(caps_, &model_, utf8_),
       sink_(sink) {
@@ -49,22 +50,38 @@ void TerminalScreen::start() {
 
 bool TerminalScreen::on_terminal(int row) const {
   const int shown = row + output_.row_offset();
-  return shown >= 1 && shown <= model_.rows();
+  return shown >= 1 && shown <= terminal_rows_;
 }
 
 int TerminalScreen::shown_row(int row) const {
   const int offset = output_.row_offset();
-  return std::clamp(row, 1 - offset, model_.rows() - offset);
+  return std::clamp(row, 1 - offset, terminal_rows_ - offset);
 }
 
 int TerminalScreen::terminal_cursor_row() const {
   return shown_row(model_.cursor().row) + output_.row_offset();
 }
 
+int TerminalScreen::lowest_text_terminal_row() const {
+  for (int row = std::min(static_cast<int>(written_.size()), model_.rows()); row >= 1; --row) {
+    const Span& span = written_[static_cast<std::size_t>(row - 1)];
+    for (int column = span.first; column <= std::min(span.last, model_.columns()); ++column) {
+      const Cell& cell = model_.cell(row, column);
+      if ((cell.text != " " && !cell.text.empty()) || cell.background != color::black) {
+        return row + output_.row_offset();
+      }
+    }
+  }
+  return 0;
+}
+
 void TerminalScreen::clear() {
   in_place_ = false;
   cleared_ = true;
-  output_.set_row_offset(0);
+  if (output_.row_offset() != 0) {
+    output_.set_row_offset(0);
+    model_.resize(terminal_rows_, model_.columns());
+  }
   written_.clear();
   model_.clear();
   output_.clear(model_.foreground(), model_.background(), model_.rows(), model_.columns(),
@@ -147,7 +164,7 @@ void TerminalScreen::scroll_up(int lines) {
   // The terminal's own last row, wherever the console's rows stand.
   const int offset = output_.row_offset();
   output_.set_row_offset(0);
-  output_.scroll_up(std::min(lines, model_.rows()), model_.rows());
+  output_.scroll_up(std::min(lines, terminal_rows_), terminal_rows_);
   output_.set_row_offset(offset);
 }
 
@@ -158,18 +175,24 @@ void TerminalScreen::flush() {
 }
 
 void TerminalScreen::resize(int rows, int columns) {
-  follow_size(rows, columns);
+  terminal_rows_ = rows;
+  model_.resize(std::max(1, rows - output_.row_offset()), columns);
+  output_.set_columns(columns);
   repaint();
 }
 
 void TerminalScreen::follow_size(int rows, int columns) {
-  model_.resize(rows, columns);
+  // The console's rows follow once it knows where its lines went.
+  terminal_rows_ = rows;
+  model_.resize(model_.rows(), columns);
   output_.set_columns(columns);
 }
 
 void TerminalScreen::draw_in_place_at(int offset, int first_row, int first_column) {
   output_.forget_state();
   output_.set_row_offset(offset);
+  // The console's last row is the terminal's last.
+  model_.resize(std::max(1, terminal_rows_ - offset), model_.columns());
   // The top of what was drawn may now be above the terminal's first row.
   if (first_row + offset < 1) {
     first_row = 1 - offset;
@@ -212,7 +235,8 @@ void TerminalScreen::repaint() {
 // written with its first.
 void TerminalScreen::repaint_row(int row, int first_column, int last_column) {
   // The very last cell would scroll some terminals.
-  int last = row == model_.rows() ? std::min(last_column, model_.columns() - 1) : last_column;
+  const bool last_row = row + output_.row_offset() == terminal_rows_;
+  int last = last_row ? std::min(last_column, model_.columns() - 1) : last_column;
   std::string run;
   int column = first_column;
   // A span that starts inside a wide character starts with it.
@@ -257,7 +281,7 @@ std::string TerminalScreen::leave_at_row_bytes(int row) const {
   fresh.set_row_offset(output_.row_offset());
   fresh.reset_modes();
   fresh.take();
-  fresh.leave_at_row(row, model_.rows());
+  fresh.leave_at_row(row, terminal_rows_);
   if (owns_rest_of_screen()) fresh.clear_to_end();
   return fresh.take();
 }
@@ -276,14 +300,14 @@ std::string TerminalScreen::erase_in_place_bytes(int first_row, int first_column
     fresh.move(first_row, first_column);
     fresh.clear_to_end();
   }
-  fresh.leave_at_row(leave_row, model_.rows());
+  fresh.leave_at_row(leave_row, terminal_rows_);
   return fresh.take();
 }
 
 std::string TerminalScreen::closing_bytes() {
   output_.reset_modes();
   output_.keypad(false);
-  output_.leave_at_row(lowest_written_row_ + 1, model_.rows());
+  output_.leave_at_row(lowest_written_row_ + 1, terminal_rows_);
   // What the program cleared and left blank below its last row is the
   // user's again, in the user's colours.
   if (owns_rest_of_screen()) output_.clear_to_end();

@@ -40,7 +40,10 @@ class TerminalScreen {
   // terminal's own may be a block, which a field shows only in insert mode).
   void start();
 
+  // The console's rows: the terminal's, but for a screen drawn in place
+  // whose lines the terminal moved, as many as reach its last row.
   int rows() const { return model_.rows(); }
+  int terminal_rows() const { return terminal_rows_; }
   int columns() const { return model_.columns(); }
   const ScreenModel& model() const { return model_; }
   const TerminalCapabilities& capabilities() const { return caps_; }
@@ -88,10 +91,16 @@ class TerminalScreen {
   int row_offset() const { return output_.row_offset(); }
   // The terminal's row the cursor was last sent to.
   int terminal_cursor_row() const;
-  // The model follows a new size of the terminal without drawing anything.
+  // The terminal's lowest row on which the console wrote something other
+  // than blanks on the black background (text, or a field's colour); 0
+  // when there is none. Only for a screen drawn in place.
+  int lowest_text_terminal_row() const;
+  // The terminal has a new size; nothing is drawn, and the console's rows
+  // stay as they are until draw_in_place_at.
   void follow_size(int rows, int columns);
   // What was drawn in place is drawn again `offset` rows from the console's
-  // own (row r on the terminal's row r + offset): first everything from
+  // own (row r on the terminal's row r + offset), the console's rows
+  // ending with the terminal's last: first everything from
   // (first_row, first_column) to the end of the screen is blanked in the
   // terminal's own colours, whatever the terminal left there, then the
   // cells written are drawn, and the screen flushed. Rows that fall off
@@ -142,6 +151,8 @@ class TerminalScreen {
 
   TerminalCapabilities caps_;
   bool utf8_;
+  // The terminal's own; the console's rows are as many less the row offset.
+  int terminal_rows_;
   ScreenModel model_;
   TerminalOutput output_;
   ByteSink& sink_;

@@ -140,7 +140,7 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.move_in_standout = flag_capability("msgr");
   caps.linux_cursor_shape =
       caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
-  caps.lines_move_with_cursor = lines_move_with_cursor(term);
+  caps.resize_moves = resize_moves_for(term);
   return caps;
 }
 
@@ -393,8 +393,12 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   return paste;
 }
 
-bool lines_move_with_cursor(std::string_view term) {
-  return !term.starts_with("rxvt-unicode") && !term.starts_with("mlterm");
+ResizeMoves resize_moves_for(std::string_view term) {
+  if (term.starts_with("xterm-kitty") || term.starts_with("kitty")) {
+    return ResizeMoves::keeping_lowest_text;
+  }
+  if (term.starts_with("rxvt-unicode") || term.starts_with("mlterm")) return ResizeMoves::nothing;
+  return ResizeMoves::with_cursor;
 }
 
 CursorStyles cursor_styles_for(std::string_view term, std::string ss, std::string se) {

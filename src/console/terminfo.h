@@ -12,6 +12,21 @@
 
 namespace fieldentry {
 
+// What a terminal does with the lines it shows when it changes size (a
+// console drawn amid them must find them again).
+enum class ResizeMoves {
+  // As far as its cursor goes: it slides them up to keep the cursor's line
+  // in sight when it shrinks, reflows them, or brings them back from its
+  // history when it grows (xterm, st, alacritty, and libvterm).
+  with_cursor,
+  // Up, when it shrinks, until the lowest line with text is in sight; the
+  // cursor only stays within the screen (kitty). Never down.
+  keeping_lowest_text,
+  // Nothing that can be told: it keeps its top lines and only moves the
+  // cursor (rxvt-unicode), or its cursor lands a line off (mlterm).
+  nothing,
+};
+
 // The terminfo strings and numbers the output uses; empty when the terminal
 // lacks one. Padding ($<...>) is already removed.
 struct TerminalCapabilities {
@@ -52,16 +67,11 @@ struct TerminalCapabilities {
   // The Linux console has no Ss but a shape sequence of its own, which its
   // cnorm resets (it ends in ESC [ ? 0 c).
   bool linux_cursor_shape = false;
-  // When the terminal changes size, the lines it shows move as far as its
-  // cursor does (it slides them up to keep the cursor's line in sight, or
-  // reflows them, or brings them back from its history). Not so in
-  // rxvt-unicode, which keeps the top lines and only moves the cursor, nor
-  // in mlterm, whose cursor lands one line off.
-  bool lines_move_with_cursor = true;
+  ResizeMoves resize_moves = ResizeMoves::with_cursor;
 };
 
 // What the terminal named `term` does to its lines on a resize.
-bool lines_move_with_cursor(std::string_view term);
+ResizeMoves resize_moves_for(std::string_view term);
 
 // Bracketed paste: what switches it on and off, and what the terminal then
 // sends around a paste. All empty when the terminal has none.

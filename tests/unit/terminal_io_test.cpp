@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -583,15 +584,19 @@ TEST(CursorStylesFor, TheEntrysSsOrDecscusrForTerminalsKnownToTakeIt) {
   }
 }
 
-// A console drawn in place follows its lines after a resize by where the
-// cursor went, except on the terminals whose cursor moves without them.
-TEST(LinesMoveWithCursor, ExceptWhereTheCursorMovesAlone) {
-  for (const char* term : {"xterm-256color", "xterm-kitty", "st-256color", "alacritty", "vt100"}) {
-    EXPECT_TRUE(lines_move_with_cursor(term)) << term;
-  }
-  for (const char* term : {"rxvt-unicode-256color", "rxvt-unicode", "mlterm"}) {
-    EXPECT_FALSE(lines_move_with_cursor(term)) << term;
-  }
+// How a console drawn in place finds its lines after a resize, by the
+// terminal's name.
+TEST(ResizeMovesFor, EachTerminalsOwnWay) {
+  const std::pair<const char*, ResizeMoves> cases[] = {
+      {"xterm-256color", ResizeMoves::with_cursor},
+      {"st-256color", ResizeMoves::with_cursor},
+      {"alacritty", ResizeMoves::with_cursor},
+      {"vt100", ResizeMoves::with_cursor},
+      {"xterm-kitty", ResizeMoves::keeping_lowest_text},
+      {"rxvt-unicode-256color", ResizeMoves::nothing},
+      {"mlterm", ResizeMoves::nothing},
+  };
+  for (const auto& [term, moves] : cases) EXPECT_EQ(resize_moves_for(term), moves) << term;
 }
 
 TEST_F(TerminalConsoleOnAPty, BracketedPasteIsOnWhileOpenAndItsPastesAreText) {
@@ -773,6 +778,93 @@ TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
     console.reset();
     // Below the console's rows the screen is blanked in the user's colours.
     EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[J\x1b[?2004l")) << visible(pty.output());
+  }
+}
+
+// After a resize a console drawn in place finds its lines where the
+// terminal moved them: as far as its cursor went (asked for), up until the
+// lowest text shows (kitty), or nowhere (rxvt-unicode); it blanks from
+// there to the end of the screen and draws them again, its rows now
+// ending with the terminal's last.
+TEST_F(TerminalConsoleOnAPty, AResizeFindsTheLinesDrawnInPlaceWhereTheTerminalMovedThem) {
+  struct Case {
+    const char* term;
+    std::string cursor_answer;  // to the query after the resize; empty: none asked
+    int top;                    // the terminal's row the first line is drawn on again
+    int rows;                   // the console's rows then
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[12;7R", 12, 16},
+      {"xterm-kitty", "", 10, 18},
+      {"rxvt-unicode-256color", "", 16, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    ::setenv("TERM", c.term, 1);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, {"\x1b[16;1R"});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    for (const char* label : {"Name", "Qty", "Price"}) {
+      console->write_text(label);
+      console->move_cursor(console->cursor_row() + 1, 1);
+    }
+    console->move_cursor(16, 7);
+    console->flush();
+    ASSERT_TRUE(pty.wait_for_output("Price"));
+    const std::size_t before = pty.output().size();
+
+    std::thread terminal([&] {
+      if (c.cursor_answer.empty()) return;
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      const auto asked = [&] { return pty.output().find("\x1b[6n", before) != std::string::npos; };
+      for (int wait = 0; wait < 2000 && !asked(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      pty.type(c.cursor_answer);
+    });
+    pty.resize(12, 80);
+    std::raise(SIGWINCH);
+    EXPECT_EQ(console->poll_key(), resize_event);
+    terminal.join();
+    EXPECT_EQ(console->rows(), c.rows);
+    const std::string top = "\x1b[" + std::to_string(c.top) + ";1H";
+    if (c.top <= 12) {
+      const std::string reset = "\x1b(B\x1b[m\x1b[39;49m";
+      EXPECT_TRUE(pty.wait_for_output(top + reset + "\x1b[J"))
+          << visible(pty.output().substr(before));
+      ASSERT_TRUE(pty.wait_for_output("\x1b[?25h")) << visible(pty.output().substr(before));
+      const std::string redrawn = pty.output().substr(before);
+      EXPECT_LT(redrawn.find(top + reset + "\x1b[J"), redrawn.find("Name")) << visible(redrawn);
+      // The last address sent is on the first line's row: the field's
+      // cursor where that line now is.
+      std::smatch address;
+      const std::regex cup("\x1b\\[([0-9]+);[0-9]+H");
+      std::string::const_iterator from = redrawn.begin();
+      int last_row = 0;
+      while (std::regex_search(from, redrawn.end(), address, cup)) {
+        last_row = std::stoi(address[1]);
+        from = address[0].second;
+      }
+      EXPECT_EQ(last_row, c.top) << visible(redrawn);
+    } else {
+      // Drawn again, the cursor shown, but not a line of it on the screen.
+      for (int wait = 0; wait < 2000 && pty.output().find("\x1b[?25h", before) == std::string::npos;
+           ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_NE(pty.output().find("\x1b[?25h", before), std::string::npos);
+      EXPECT_EQ(pty.output().find("Name", before), std::string::npos)
+          << visible(pty.output().substr(before));
+    }
   }
 }
 
