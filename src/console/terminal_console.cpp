@@ -392,19 +392,26 @@ void TerminalConsole::follow_terminal(bool suspended, int rows, int columns) {
   screen_.flush();
   const int cursor_was = screen_.terminal_cursor_row();
   const int lowest_text_was = screen_.lowest_text_terminal_row();
+  const int rows_were = screen_.terminal_rows();
   screen_.follow_size(rows, columns);
   int offset = screen_.row_offset();
+  const auto follow_cursor = [&] {
+    if (const auto cursor = ask_cursor(relocation_timeout_ms)) offset += cursor->row - cursor_was;
+  };
   if (suspended) {
     offset = fresh_start_row(ask_cursor(relocation_timeout_ms)) - start_row_;
   } else {
     switch (screen_.capabilities().resize_moves) {
       case ResizeMoves::with_cursor:
-        if (const auto cursor = ask_cursor(relocation_timeout_ms)) {
-          offset += cursor->row - cursor_was;
-        }
+        follow_cursor();
         break;
       case ResizeMoves::keeping_lowest_text:
-        offset -= std::max(0, std::max(cursor_was, lowest_text_was) - rows);
+        // A new width reflows the lines, the cursor's with them.
+        if (rows < rows_were) {
+          offset -= std::max(0, std::max(cursor_was, lowest_text_was) - rows);
+        } else {
+          follow_cursor();
+        }
         break;
       case ResizeMoves::nothing:
         break;

@@ -19,8 +19,9 @@ enum class ResizeMoves {
   // in sight when it shrinks, reflows them, or brings them back from its
   // history when it grows (xterm, st, alacritty, and libvterm).
   with_cursor,
-  // Up, when it shrinks, until the lowest line with text is in sight; the
-  // cursor only stays within the screen (kitty). Never down.
+  // Up, when it loses rows, until the lowest line with text is in sight,
+  // the cursor only kept within the screen; with the cursor when a new
+  // width reflows them (kitty).
   keeping_lowest_text,
   // Nothing that can be told: it keeps its top lines and only moves the
   // cursor (rxvt-unicode), or its cursor lands a line off (mlterm).

@@ -789,14 +789,17 @@ TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
 TEST_F(TerminalConsoleOnAPty, AResizeFindsTheLinesDrawnInPlaceWhereTheTerminalMovedThem) {
   struct Case {
     const char* term;
+    int new_rows, new_columns;
     std::string cursor_answer;  // to the query after the resize; empty: none asked
     int top;                    // the terminal's row the first line is drawn on again
     int rows;                   // the console's rows then
   };
   const Case cases[] = {
-      {"xterm-256color", "\x1b[12;7R", 12, 16},
-      {"xterm-kitty", "", 10, 18},
-      {"rxvt-unicode-256color", "", 16, 12},
+      {"xterm-256color", 12, 80, "\x1b[12;7R", 12, 16},
+      {"xterm-kitty", 12, 80, "", 10, 18},
+      // Narrower: lines above reflowed into more rows, the cursor's with them.
+      {"xterm-kitty", 25, 40, "\x1b[20;7R", 20, 21},
+      {"rxvt-unicode-256color", 12, 80, "", 16, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
@@ -831,13 +834,13 @@ TEST_F(TerminalConsoleOnAPty, AResizeFindsTheLinesDrawnInPlaceWhereTheTerminalMo
       }
       pty.type(c.cursor_answer);
     });
-    pty.resize(12, 80);
+    pty.resize(c.new_rows, c.new_columns);
     std::raise(SIGWINCH);
     EXPECT_EQ(console->poll_key(), resize_event);
     terminal.join();
     EXPECT_EQ(console->rows(), c.rows);
     const std::string top = "\x1b[" + std::to_string(c.top) + ";1H";
-    if (c.top <= 12) {
+    if (c.top <= c.new_rows) {
       const std::string reset = "\x1b(B\x1b[m\x1b[39;49m";
       EXPECT_TRUE(pty.wait_for_output(top + reset + "\x1b[J"))
           << visible(pty.output().substr(before));
