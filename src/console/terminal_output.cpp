@@ -471,6 +471,12 @@ bool TerminalOutput::clear_to_end() {
   return true;
 }
 
+void TerminalOutput::blank_with(const std::string& capability) {
+  settle_motion();
+  if (colors_in_effect_) default_colors();
+  emit(capability);
+}
+
 void TerminalOutput::set_row_offset(int offset) {
   if (offset == row_offset_) return;
   row_offset_ = offset;

@@ -13,7 +13,8 @@
 //   Ss (DECSCUSR)                               cursor shape: 2 block, 4 underline
 //   ESC [ ? n c                                 the Linux console's shape: 6 block, 2 underline
 //   ind                                         scrolling up, before drawing in place
-//   ed                                          clear to the end of the screen
+//   ed, el, el1                                 clear to the end of the screen, of
+//                                               the line, from the line's start
 //   clear, bel (flash), sgr0, op
 //
 // Only the cursor's visibility at the end of a write counts: a terminal shows
@@ -103,6 +104,9 @@ class TerminalOutput {
   // Blanks from the cursor to the end of the screen, in the terminal's own
   // colours (ed); false, sending nothing, where the terminal has no ed.
   bool clear_to_end();
+  // A capability that blanks (el, el1) where the cursor is to go, in the
+  // terminal's own colours; the cursor does not move.
+  void blank_with(const std::string& capability);
   // The console's rows stand `offset` rows lower on the terminal (higher
   // when below 0): row r is the terminal's row r + offset. Rows and
   // terminal_rows given to the calls stay the console's and the terminal's.

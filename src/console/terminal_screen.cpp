@@ -128,7 +128,7 @@ void TerminalScreen::write_text(std::string_view text) {
     // Kept for when the terminal shows the row again.
     const int cells = model_.write_text(shown);
     lowest_written_row_ = std::max(lowest_written_row_, row);
-    if (in_place_) note_written(row, column, column + cells - 1);
+    note_written(row, column, column + cells - 1);
     return;
   }
   // The encoder goes first, while the model still holds the cells the text
@@ -138,7 +138,7 @@ void TerminalScreen::write_text(std::string_view text) {
   output_.write_over(shown, model_.foreground(), model_.background());
   const int cells = model_.write_text(shown);
   lowest_written_row_ = std::max(lowest_written_row_, row);
-  if (in_place_) note_written(row, column, column + cells - 1);
+  note_written(row, column, column + cells - 1);
 }
 
 void TerminalScreen::note_written(int row, int first_column, int last_column) {
@@ -304,9 +304,36 @@ std::string TerminalScreen::erase_in_place_bytes(int first_row, int first_column
   return fresh.take();
 }
 
+// On a screen the program cleared, the cells it cleared and never wrote are
+// the user's again, in the user's colours: all of a row it left empty, and
+// before and after what it wrote on the others.
+void TerminalScreen::blank_cells_never_written() {
+  if (caps_.clear_to_line_end.empty()) return;
+  const int rows = std::min(lowest_written_row_, model_.rows());
+  for (int row = 1; row <= rows; ++row) {
+    const Span span = row <= static_cast<int>(written_.size())
+                          ? written_[static_cast<std::size_t>(row - 1)]
+                          : Span{};
+    if (span.last < span.first) {
+      output_.move(row, 1);
+      output_.blank_with(caps_.clear_to_line_end);
+      continue;
+    }
+    if (span.first > 1 && !caps_.clear_to_line_start.empty()) {
+      output_.move(row, span.first - 1);
+      output_.blank_with(caps_.clear_to_line_start);
+    }
+    if (span.last < model_.columns()) {
+      output_.move(row, span.last + 1);
+      output_.blank_with(caps_.clear_to_line_end);
+    }
+  }
+}
+
 std::string TerminalScreen::closing_bytes() {
   output_.reset_modes();
   output_.keypad(false);
+  if (cleared_ && !in_place_) blank_cells_never_written();
   output_.leave_at_row(lowest_written_row_ + 1, terminal_rows_);
   // What the program cleared and left blank below its last row is the
   // user's again, in the user's colours.

@@ -137,6 +137,7 @@ class TerminalScreen {
 
  private:
   void repaint_row(int row, int first_column, int last_column);
+  void blank_cells_never_written();
   // Whether the console's row is one of the terminal's.
   bool on_terminal(int row) const;
   // The cursor's row kept on the terminal, for the output.
@@ -158,7 +159,8 @@ class TerminalScreen {
   ByteSink& sink_;
   int lowest_written_row_ = 0;
   // Drawn in place and not cleared since: what was written, row by row, is
-  // all that may be drawn again.
+  // all that may be drawn again (and, on a cleared screen, all that keeps
+  // its colours at the close).
   bool in_place_ = false;
   bool cleared_ = false;
   std::vector<Span> written_;

@@ -14,6 +14,8 @@
 #undef bell
 #undef clear_screen
 #undef clr_eos
+#undef clr_eol
+#undef clr_bol
 #undef cursor_address
 #undef column_address
 #undef cursor_left
@@ -126,6 +128,8 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.original_pair = string_capability("op");
   caps.clear_screen = string_capability("clear");
   caps.clear_to_end = string_capability("ed");
+  caps.clear_to_line_end = string_capability("el");
+  caps.clear_to_line_start = string_capability("el1");
   caps.bell = string_capability("bel");
   caps.flash = string_capability("flash");
   caps.keypad_on = string_capability("smkx");

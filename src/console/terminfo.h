@@ -31,37 +31,39 @@ enum class ResizeMoves {
 // The terminfo strings and numbers the output uses; empty when the terminal
 // lacks one. Padding ($<...>) is already removed.
 struct TerminalCapabilities {
-  std::string cursor_address;      // cup
-  std::string column_address;      // hpa
-  std::string cursor_left;         // cub1
-  std::string cursor_right;        // cuf1
-  std::string parm_left;           // cub
-  std::string parm_right;          // cuf
-  std::string carriage_return;     // cr
-  std::string cursor_invisible;    // civis
-  std::string cursor_normal;       // cnorm
-  std::string set_cursor_style;    // Ss
-  std::string reset_cursor_style;  // Se
-  std::string set_a_foreground;    // setaf
-  std::string set_a_background;    // setab
-  std::string set_foreground;      // setf
-  std::string set_background;      // setb
-  std::string exit_attributes;     // sgr0
-  std::string reverse;             // rev
-  std::string standout;            // smso
-  std::string bold;                // bold
-  std::string original_pair;       // op
-  std::string clear_screen;        // clear
-  std::string clear_to_end;        // ed: from the cursor to the end of the screen
-  std::string bell;                // bel
-  std::string flash;               // flash
-  std::string keypad_on;           // smkx
-  std::string keypad_off;          // rmkx
-  std::string insert_char;         // ich1
-  std::string parm_insert_char;    // ich
-  std::string delete_char;         // dch1
-  std::string parm_delete_char;    // dch
-  std::string scroll_forward;      // ind: a line feed that scrolls on the last row
+  std::string cursor_address;       // cup
+  std::string column_address;       // hpa
+  std::string cursor_left;          // cub1
+  std::string cursor_right;         // cuf1
+  std::string parm_left;            // cub
+  std::string parm_right;           // cuf
+  std::string carriage_return;      // cr
+  std::string cursor_invisible;     // civis
+  std::string cursor_normal;        // cnorm
+  std::string set_cursor_style;     // Ss
+  std::string reset_cursor_style;   // Se
+  std::string set_a_foreground;     // setaf
+  std::string set_a_background;     // setab
+  std::string set_foreground;       // setf
+  std::string set_background;       // setb
+  std::string exit_attributes;      // sgr0
+  std::string reverse;              // rev
+  std::string standout;             // smso
+  std::string bold;                 // bold
+  std::string original_pair;        // op
+  std::string clear_screen;         // clear
+  std::string clear_to_end;         // ed: from the cursor to the end of the screen
+  std::string clear_to_line_end;    // el: from the cursor to the end of its line
+  std::string clear_to_line_start;  // el1: from the start of the line to the cursor
+  std::string bell;                 // bel
+  std::string flash;                // flash
+  std::string keypad_on;            // smkx
+  std::string keypad_off;           // rmkx
+  std::string insert_char;          // ich1
+  std::string parm_insert_char;     // ich
+  std::string delete_char;          // dch1
+  std::string parm_delete_char;     // dch
+  std::string scroll_forward;       // ind: a line feed that scrolls on the last row
   int colors = 0;
   bool back_color_erase = false;  // bce
   bool move_in_standout = false;  // msgr

@@ -226,11 +226,11 @@ TEST(ExampRun, EndsAfterTheThirdFieldWithTheTerminalAsItWas) {
   EXPECT_EQ(t.text(9, 5, static_cast<int>(decimal_title.size())), decimal_title);
   EXPECT_EQ(t.text(5, 5, static_cast<int>(numeric_title.size())), numeric_title);
   EXPECT_EQ(t.cell(1, 5).bg, ansi_black) << "what it drew stays";
-  // Where the shell goes on, the background the program cleared to is the
-  // terminal's own again.
-  for (const int row : {11, 25}) {
-    EXPECT_EQ(t.cell(row, 1).bg, -1) << "row " << row;
-    EXPECT_EQ(t.cell(row, 80).bg, -1) << "row " << row;
+  // What the program cleared and never wrote has the terminal's own
+  // background again: the rows it left empty, each side of what it wrote,
+  // and the rows where the shell goes on.
+  for (const auto& [row, column] : {std::pair{1, 1}, {1, 80}, {3, 40}, {11, 1}, {25, 80}}) {
+    EXPECT_EQ(t.cell(row, column).bg, -1) << "row " << row << ", column " << column;
   }
 }
 

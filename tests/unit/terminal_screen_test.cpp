@@ -176,9 +176,28 @@ TEST(TerminalScreen, ClosingLeavesTheCursorBelowTheLowestRowWritten) {
     }
     s.flushed();
     // What the program cleared below its rows is blanked in the user's colours.
-    EXPECT_EQ(visible(s.screen.closing_bytes()),
-              visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>" + c.leave + "\x1b[J"));
+    const std::string closing = s.screen.closing_bytes();
+    EXPECT_TRUE(closing.starts_with(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>"))
+        << visible(closing);
+    EXPECT_TRUE(closing.ends_with(c.leave + "\x1b[J")) << visible(closing);
   }
+}
+
+// On a cleared screen the cells the program never wrote are blanked at the
+// close in the user's colours: a row left empty, and each side of what it
+// wrote on a row.
+TEST(TerminalScreen, ClosingBlanksWhatWasClearedAndNeverWritten) {
+  Screen s(4, 20);
+  s.screen.set_colors(color::white, color::blue);
+  s.screen.move_cursor(2, 5);
+  s.screen.write_text("abc");
+  s.flushed();
+  EXPECT_EQ(visible(s.screen.closing_bytes()),
+            visible(reset_xterm + cursor_normal_xterm + "\x1b[?1l\x1b>" +
+                    "\x1b[1;1H\x1b[K"       // row 1: never written
+                    + "\x1b[2;4H\x1b[1K"    // row 2 before "abc"
+                    + "\x1b[4C\x1b[K"       // and after it
+                    + "\x1b[3;1H\x1b[J"));  // below the last row written
 }
 
 // A screen the program never cleared shows what was there before below
