@@ -131,8 +131,9 @@ class TerminalScreen {
   // of leave_row.
   std::string erase_in_place_bytes(int first_row, int first_column, int leave_row) const;
   // What closing the console sends: the terminal's own modes, and the cursor
-  // on the line below the last row written, with the rest of the screen
-  // blanked in the terminal's own colours.
+  // on the line below the last row written. On a screen the console cleared
+  // (or draws in place) what it cleared and never wrote, and everything
+  // below that line, is blanked in the terminal's own colours.
   std::string closing_bytes();
 
  private:
