@@ -413,6 +413,15 @@ TEST_P(CleanAfterExit, CursorShapeBracketedPasteAndMouseReportsAreAsBefore) {
   // Enter ends each of examp's three fields, and goes through the form's.
   s().key({"Return", "Return", "Return"});
   s().wait_for_program(c.program, ProgramState::gone);
+  // Rows well below where the shell goes on (screen rows 14-20), which
+  // examp cleared and never wrote, show the terminal's own background.
+  const Image ended = s().settle([](const Image&) { return true; }).image;
+  const Rect blank_rows{0, grid.cell(13, 0).top, ended.width(), grid.cell(19, 0).bottom};
+  int painted = 0;
+  for (int y = blank_rows.top; y < std::min(blank_rows.bottom, ended.height()); ++y) {
+    for (int x = 0; x < ended.width(); ++x) painted += ended.at(x, y) == background() ? 0 : 1;
+  }
+  EXPECT_EQ(painted, 0) << "pixels not on the terminal's background in " << describe(blank_rows);
   const PromptCursor after = prompt_cursor(s());
   const CursorLook look_before = look_at(before, grid);
   const CursorLook look_after = look_at(after, grid);
