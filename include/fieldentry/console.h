@@ -46,7 +46,7 @@ struct CursorShape {
 };
 
 namespace cursor_shape {
-inline constexpr CursorShape bar{7, 7};        // a thin bar on the bottom line (overwrite)
+inline constexpr CursorShape bar{7, 7};        // the bottom line alone (overwrite): an underline
 inline constexpr CursorShape underline{6, 7};  // the PC's usual cursor
 inline constexpr CursorShape block{0, 7};      // the whole cell (insert)
 }  // namespace cursor_shape
@@ -155,7 +155,7 @@ class Console {
   // Shows or hides the cursor; the shape is kept.
   virtual void set_cursor_visible(bool visible) = 0;
   // Shape as the first and last scan line covered, 0 top to 7 bottom:
-  // 0-7 is a block, 7-7 a thin bar on the bottom line.
+  // 0-7 is a block, 7-7 the bottom line alone (a terminal's underline).
   virtual void set_cursor_shape(int first_line, int last_line) = 0;
   void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.first_line, shape.last_line); }
   virtual void set_colors(int foreground, int background) = 0;
