@@ -122,10 +122,10 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
       fresh_rows_(options.fresh_rows) {
   if (options.find_cursor) {
     // Until the cursor is found there is nothing to put back but the modes.
-    io_->start(options.ctrl_c_as_key, RestoreBytes{});
+    io_->start(options.ctrl_c_as_key, input_.paste.available(), RestoreBytes{});
     return;
   }
-  io_->start(options.ctrl_c_as_key, restore_bytes());
+  io_->start(options.ctrl_c_as_key, input_.paste.available(), restore_bytes());
   take_screen();
 }
 
@@ -286,7 +286,20 @@ void TerminalConsole::prepare_restore() {
   restore_row_ = prompt_row();
 }
 
+// Where the terminal has bracketed paste, its signal keys come as bytes, so
+// that inside a paste they are text; typed, they are the signals they were.
 std::optional<KeyPress> TerminalConsole::poll_key() {
+  for (;;) {
+    const std::optional<KeyPress> key = next_key();
+    if (!key || key->extended || key->code <= 0 || key->code >= 128) return key;
+    const int signal_number = io_->signal_for_key(static_cast<char>(key->code));
+    if (signal_number == 0) return key;
+    screen_.flush();
+    io_->send_signal(signal_number);
+  }
+}
+
+std::optional<KeyPress> TerminalConsole::next_key() {
   act_on_signals();
   if (resize_pending_) {
     resize_pending_ = false;

@@ -71,6 +71,8 @@ class TerminalConsole final : public Console {
   bool act_on_signals();
   void keep_signal_events();
   void read_input();
+  // The next key or event, signal keys included.
+  std::optional<KeyPress> next_key();
   // Waits until a key comes or the user pauses, then puts the terminal's
   // own colours back; false when a signal asks for the console first.
   bool wait_for_pause();

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace fieldentry {
 namespace {
@@ -40,6 +42,8 @@ struct SignalState {
   std::atomic<bool> resumed{false};
   std::atomic<bool> suspended{false};
   std::atomic<bool> woken{false};
+  // The terminal's device, for the handlers' own non-blocking writes.
+  char output_path[256] = {};
   // The dispositions the program had; sigaction fills them in.
   struct sigaction previous[NSIG];
   bool installed[NSIG] = {};
@@ -80,15 +84,48 @@ bool is_program_handler(const struct sigaction& action) {
 
 // ---- in signal handlers: async-signal-safe calls only ----
 
-void write_all(const std::string& bytes) {
+std::int64_t monotonic_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes from a handler never block: a terminal that does not read its
+// output (stopped by Ctrl-S, say) must not keep the program from ending.
+// They go through a description of the terminal's own, non-blocking, and
+// wait for room at most restore_write_ms in all.
+constexpr int restore_write_ms = 100;
+
+struct RestoreWriter {
+  int fd = -1;
+  bool owned = false;
+  std::int64_t give_up_ms = 0;
+};
+
+RestoreWriter open_restore_writer() {
+  RestoreWriter writer{state.output_fd, false, monotonic_ms() + restore_write_ms};
+  if (state.output_path[0] != '\0') {
+    const int fd = ::open(state.output_path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) writer = {fd, true, writer.give_up_ms};
+  }
+  return writer;
+}
+
+void write_all(const RestoreWriter& writer, const std::string& bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(state.output_fd, next, left);
+    const ssize_t written = ::write(writer.fd, next, left);
+    if (written > 0) {
+      next += written;
+      left -= static_cast<std::size_t>(written);
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
+    if (written == 0 || errno != EAGAIN) return;
+    const std::int64_t wait = writer.give_up_ms - monotonic_ms();
+    pollfd output{writer.fd, POLLOUT, 0};
+    if (wait <= 0 || ::poll(&output, 1, static_cast<int>(wait)) <= 0) return;
   }
 }
 
@@ -96,11 +133,14 @@ void write_restore_bytes(bool suspending) {
   // Counted while reading, so that the table is not freed under us.
   state.handlers_reading.fetch_add(1);
   if (const RestoreBytes* bytes = state.restore.load()) {
-    write_all(bytes->reset);
-    if (state.shape_changed.load()) write_all(bytes->shape_reset);
-    write_all(suspending && !bytes->suspend_at.empty() ? bytes->suspend_at : bytes->leave_at);
-    write_all(bytes->paste_off);
-    write_all(bytes->clicks_off);
+    const RestoreWriter writer = open_restore_writer();
+    write_all(writer, bytes->reset);
+    if (state.shape_changed.load()) write_all(writer, bytes->shape_reset);
+    write_all(writer,
+              suspending && !bytes->suspend_at.empty() ? bytes->suspend_at : bytes->leave_at);
+    write_all(writer, bytes->paste_off);
+    write_all(writer, bytes->clicks_off);
+    if (writer.owned) ::close(writer.fd);
   }
   state.handlers_reading.fetch_sub(1);
 }
@@ -208,8 +248,9 @@ bool terminal_answers() {
 
 void on_terminal_signal(int signal_number, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  // Not a byte more to a terminal that may be gone.
-  if (signal_number == SIGHUP) state.gone.store(true);
+  // Not a byte more to a terminal that is gone; one still there (a hang-up
+  // sent by kill) is given back as for any other signal.
+  if (signal_number == SIGHUP && !terminal_answers()) state.gone.store(true);
   give_terminal_back(signal_number == SIGTSTP);
   const bool goes_on = pass_on(signal_number, info, context);
   // A program that takes SIGHUP for something else still has its terminal.
@@ -280,10 +321,14 @@ void restore_handlers() {
 // Keys arrive byte by byte, with Ctrl-C (unless it is to be a key), Ctrl-Z
 // and Ctrl-\ still signals. Output goes out as written: the program sends
 // its own CR LF, and the terminal driver need not look at every byte.
-termios console_modes_from(const termios& saved, bool ctrl_c_as_key) {
+termios console_modes_from(const termios& saved, bool ctrl_c_as_key, bool signal_keys_read) {
   termios modes = saved;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  modes.c_lflag |= ISIG;
+  if (signal_keys_read) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  } else {
+    modes.c_lflag |= ISIG;
+  }
   modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_cc[VMIN] = 1;
@@ -389,14 +434,18 @@ bool TerminalIo::size(int& rows, int& columns) const {
   return true;
 }
 
-void TerminalIo::start(bool ctrl_c_as_key, RestoreBytes restore) {
+void TerminalIo::start(bool ctrl_c_as_key, bool signal_keys_read, RestoreBytes restore) {
   ::tcgetattr(input_fd_, &state.saved_modes);
-  state.console_modes = console_modes_from(state.saved_modes, ctrl_c_as_key);
+  signal_keys_read_ = signal_keys_read;
+  state.console_modes = console_modes_from(state.saved_modes, ctrl_c_as_key, signal_keys_read);
   state.wake_modes = state.console_modes;
   state.wake_modes.c_cc[VMIN] = 0;
   state.wake_modes.c_cc[VTIME] = 0;
   state.input_fd = input_fd_;
   state.output_fd = output_fd_;
+  if (::ttyname_r(output_fd_, state.output_path, sizeof state.output_path) != 0) {
+    state.output_path[0] = '\0';
+  }
   state.console_thread = pthread_self();
   state.shape_changed.store(false);
   state.gone.store(false);
@@ -418,6 +467,23 @@ void TerminalIo::prepare_restore(RestoreBytes restore) {
   // A handler that began before the exchange may still read an old table;
   // one that begins after it reads the new one.
   if (state.handlers_reading.load() == 0) retired_.clear();
+}
+
+int TerminalIo::signal_for_key(char byte) const {
+  // The terminal's own settings decide, as they would for its driver:
+  // no signals where the user had them off.
+  if (!signal_keys_read_ || (state.saved_modes.c_lflag & ISIG) == 0) return 0;
+  const cc_t key = static_cast<cc_t>(byte);
+  if (key == _POSIX_VDISABLE) return 0;
+  if (key == state.console_modes.c_cc[VINTR]) return SIGINT;
+  if (key == state.saved_modes.c_cc[VQUIT]) return SIGQUIT;
+  if (key == state.saved_modes.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
+}
+
+void TerminalIo::send_signal(int signal_number) const {
+  const pid_t group = ::tcgetpgrp(input_fd_);
+  if (group <= 0 || ::kill(-group, signal_number) != 0) ::raise(signal_number);
 }
 
 void TerminalIo::note_shape_changed() { state.shape_changed.store(true); }

@@ -55,8 +55,17 @@ class TerminalIo final : public ByteSink {
   bool size(int& rows, int& columns) const;
 
   // Takes the terminal over: the signal handlers, then the console's modes
-  // (keys byte by byte, no echo, output as written).
-  void start(bool ctrl_c_as_key, RestoreBytes restore);
+  // (keys byte by byte, no echo, output as written). With signal_keys_read,
+  // the terminal's signal keys (Ctrl-C, Ctrl-\, Ctrl-Z as stty has them)
+  // come as bytes, for the console to raise as signals when typed and to
+  // take as text inside a paste.
+  void start(bool ctrl_c_as_key, bool signal_keys_read, RestoreBytes restore);
+  // The signal the terminal's driver would send for a byte typed (SIGINT,
+  // SIGQUIT, SIGTSTP), or 0; always 0 unless signal keys are read.
+  int signal_for_key(char byte) const;
+  // Sends it as the terminal's driver does: to the terminal's foreground
+  // process group.
+  void send_signal(int signal_number) const;
   // New bytes for the handlers, after a resize or a write on a lower row;
   // the old ones stay valid for a handler already reading them.
   void prepare_restore(RestoreBytes restore);
@@ -90,6 +99,7 @@ class TerminalIo final : public ByteSink {
   int output_fd_;
   bool owns_fd_;
   bool started_ = false;
+  bool signal_keys_read_ = false;
   // Tables a handler may still be reading; freed once none is.
   std::vector<std::unique_ptr<const RestoreBytes>> retired_;
 };

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,24 @@ TEST(ExampFaults, ClosingTheTerminalEndsItWithoutSpinning) {
   status >> examp_status;
   EXPECT_EQ(examp_status, 128 + SIGHUP);
   std::filesystem::remove(status_file);
+}
+
+// Inside a paste Ctrl-C, Ctrl-\ and Ctrl-Z are text, dropped as every
+// control character in a paste is; typed, they are signals as ever.
+TEST(ExampFaults, SignalKeysInAPasteAreTextAndTypedAreSignals) {
+  ExampSession s;
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.wait_for_field(1));
+  s.type(
+      "\x1b[200~a\x03"
+      "b\x1c"
+      "c\x1a"
+      "d\x1b[201~");
+  EXPECT_EQ(s.field_text(1), "abcd      ");
+  EXPECT_FALSE(t.wait_exit(std::chrono::milliseconds(100))) << "still running";
+  t.send("\x03");
+  EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
 }
 
 TEST(ExampFaults, APastedBurstIsHandledKeyByKey) {

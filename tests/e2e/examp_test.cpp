@@ -267,9 +267,11 @@ TEST(ExampRun, SignalsEndItWithTheTerminalRestored) {
   }
 }
 
-// A hang-up means the terminal is gone: the program ends without writing
-// another byte, and the terminal's modes are put back all the same.
-TEST(ExampRun, HangUpEndsItQuietly) {
+// A hang-up sent while the terminal is still there (kill -HUP) ends the
+// program with the terminal given back whole, as any ending signal does:
+// bracketed paste, keypad and cursor-key modes off, the cursor as it was.
+// (A terminal really gone gets not a byte more: ClosingTheTerminal... below.)
+TEST(ExampRun, AHangUpWithTheTerminalStillThereGivesItBack) {
   ExampSession s;
   PtyTerminal& t = s.terminal;
   ASSERT_TRUE(s.wait_for_field(1));
@@ -277,7 +279,10 @@ TEST(ExampRun, HangUpEndsItQuietly) {
   const std::size_t written = t.output().size();
   ::kill(t.pid(), SIGHUP);
   EXPECT_EQ(t.wait_exit(), 128 + SIGHUP);
-  EXPECT_EQ(t.output().size(), written);
+  const std::string restore = t.output().substr(written);
+  for (const char* off : {"\x1b[?2004l", "\x1b[?1l", "\x1b[2 q", "\x1b[?25h"}) {
+    EXPECT_NE(restore.find(off), std::string::npos) << off;
+  }
   EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
 }
 

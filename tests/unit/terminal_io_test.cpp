@@ -8,6 +8,7 @@
 
 #include <fieldentry/terminal_console.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -348,6 +349,51 @@ TEST_F(TerminalConsoleOnAPty, AfterAPauseTheTerminalsOwnColoursAreInEffect) {
   EXPECT_TRUE(pty.wait_for_output(reset + "\x1b[97m\x1b[44md")) << visible(pty.output());
 }
 
+// A terminal that reads none of its output (stopped with Ctrl-S, a frozen
+// emulator) cannot keep SIGTERM from ending the program: the handler's
+// writes never block, however full the terminal is.
+TEST_F(TerminalConsoleOnAPty, SigtermEndsItWhileTheTerminalReadsNothing) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    TerminalOptions options;
+    options.device = TerminalOptions::Device::descriptors;
+    options.input_fd = slave;
+    options.output_fd = slave;
+    std::string error;
+    auto console = open_terminal(1, 1, options, error);
+    if (!console) ::_exit(2);
+    // Until a write blocks: nobody reads the other end.
+    for (;;) {
+      console->clear_screen();
+      console->write_text(std::string(80, 'x'));
+      console->flush();
+    }
+  }
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int wait = 0; wait < 500 && !ended; ++wait) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "still blocked 5 s after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  ::close(master);
+  ::close(slave);
+}
+
 // ---- sizes, and what the handlers write on a tall terminal ----
 
 TEST_F(TerminalConsoleOnAPty, AResizeIsReportedOnceAndTheHandlersFollowIt) {
@@ -448,7 +494,7 @@ struct StartedIo {
   explicit StartedIo(const PtyPair& pty) {
     std::string error;
     io = TerminalIo::open(on_pty(pty), error);
-    if (io) io->start(false, RestoreBytes{});
+    if (io) io->start(false, false, RestoreBytes{});
   }
   std::unique_ptr<TerminalIo> io;
 };
