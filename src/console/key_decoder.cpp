@@ -142,6 +142,14 @@ Extent escape_extent(std::string_view bytes, bool utf8) {
   return {Reach::complete, 2};  // Alt+key
 }
 
+// escape_extent within the first `most` bytes: a sequence still unfinished
+// there is broken off, so that no sequence waits or is scanned past them.
+Extent bounded_extent(std::string_view bytes, bool utf8, std::size_t most) {
+  const Extent extent = escape_extent(bytes.substr(0, most), utf8);
+  if (extent.reach == Reach::partial && extent.length == most) return {Reach::broken, most};
+  return extent;
+}
+
 // A mouse report's button value: the button (3 for none, which is a
 // release in X10's reports), then Shift, Alt and Ctrl held; any higher bit
 // is motion, the wheel or a button past the third.
@@ -227,6 +235,46 @@ struct Grammar {
   bool clicks;                   // mouse reports are clicks or nothing
 };
 
+// The key of a whole sequence or one broken off, within `extent`.
+Unit sequence_unit(std::string_view bytes, Extent extent, const Grammar& grammar) {
+  const std::string_view sequence = bytes.substr(0, extent.length);
+  if (grammar.clicks && is_mouse_report(sequence)) {
+    const bool click = extent.reach == Reach::complete && pressed_cell(sequence);
+    return Unit{extent.length, click ? click_event : swallowed};
+  }
+  if (extent.reach == Reach::complete) return Unit{extent.length, look_up(grammar.table, sequence)};
+  return Unit{extent.length, extended(scan::unknown)};
+}
+
+// `bytes` starts with ESC ESC. Alt sends ESC before a key's own sequence;
+// the first ESC is the Esc key before anything else (another ESC, Alt+key,
+// a paste, a report, a sequence cut short), so that nothing nests.
+std::optional<Unit> decode_double_escape(std::string_view bytes, bool timed_out,
+                                         const Grammar& grammar) {
+  const Unit esc_key{1, ordinary(key::escape)};
+  if (bytes.size() == 2) {
+    if (!timed_out) return std::nullopt;
+    return esc_key;
+  }
+  const std::string_view inner = bytes.substr(1);
+  if (inner[1] != '[' && inner[1] != 'O') return esc_key;
+  if (!grammar.paste_start.empty()) {
+    if (inner.starts_with(grammar.paste_start)) return esc_key;
+    if (grammar.paste_start.starts_with(inner) && !timed_out) return std::nullopt;
+  }
+  constexpr std::size_t most = longest_sequence_bytes - 1;
+  const Extent extent = bounded_extent(inner, grammar.utf8, most);
+  if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
+  // Cut off by the bound it is still one key, as it would be without Alt.
+  const bool too_long = extent.reach == Reach::broken && extent.length == most;
+  if (extent.reach != Reach::complete && !too_long) return esc_key;
+  const Unit unit = sequence_unit(inner, extent, grammar);
+  if (unit.key == click_event || unit.key == swallowed) return esc_key;  // reports are no keys
+  const std::size_t length = 1 + extent.length;
+  return Unit{length,
+              too_long ? extended(scan::unknown) : look_up(grammar.table, bytes.substr(0, length))};
+}
+
 std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const Grammar& grammar) {
   if (!grammar.paste_start.empty()) {
     if (bytes.starts_with(grammar.paste_start)) {
@@ -238,18 +286,10 @@ std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const 
     if (!timed_out) return std::nullopt;
     return Unit{1, ordinary(key::escape)};
   }
-  if (byte_at(bytes, 1) == esc) return Unit{1, ordinary(key::escape)};
-  const Extent extent = escape_extent(bytes, grammar.utf8);
+  if (byte_at(bytes, 1) == esc) return decode_double_escape(bytes, timed_out, grammar);
+  const Extent extent = bounded_extent(bytes, grammar.utf8, longest_sequence_bytes);
   if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
-  if (grammar.clicks && is_mouse_report(bytes.substr(0, extent.length))) {
-    const bool click =
-        extent.reach == Reach::complete && pressed_cell(bytes.substr(0, extent.length));
-    return Unit{extent.length, click ? click_event : swallowed};
-  }
-  if (extent.reach == Reach::complete) {
-    return Unit{extent.length, look_up(grammar.table, bytes.substr(0, extent.length))};
-  }
-  return Unit{extent.length, extended(scan::unknown)};
+  return sequence_unit(bytes, extent, grammar);
 }
 
 // The code point of a complete, valid UTF-8 character of `length` bytes.
@@ -449,8 +489,6 @@ std::optional<KeyPress> KeyDecoder::continue_paste(std::int64_t now_ms) {
     const PasteStep step = paste_step(start_);
     switch (step.kind) {
       case PasteStep::text:
-        feed_paste(std::min(step.length, options_.paste_piece_bytes - paste_text_.size()));
-        break;
       case PasteStep::escape:
         feed_paste(step.length);
         break;
@@ -493,9 +531,11 @@ KeyPress KeyDecoder::send_piece(std::size_t length) {
 }
 
 void KeyDecoder::feed_paste(std::size_t length) {
-  // The text never outgrows a piece (the filter makes no more bytes than it
-  // is given). Its room doubles, as a string's would, but goes to a whole
-  // piece rather than past it.
+  // The text never outgrows a piece: no more bytes go in than there is room
+  // for (the filter makes no more bytes than it is given), whatever step
+  // they belong to; the rest waits for the next piece. Its room doubles, as
+  // a string's would, but goes to a whole piece rather than past it.
+  length = std::min(length, options_.paste_piece_bytes - paste_text_.size());
   const std::size_t needed = paste_text_.size() + length;
   if (needed > paste_text_.capacity()) {
     const std::size_t doubled = std::max(needed, 2 * paste_text_.capacity());

@@ -24,6 +24,10 @@ using KeyTable = std::vector<KeySequence>;
 
 inline constexpr int default_paste_timeout_ms = 1000;
 inline constexpr std::size_t default_paste_piece_bytes = std::size_t{64} * 1024;
+// The longest escape sequence there is: far past any key or mouse report a
+// terminal sends (a few dozen bytes), and short enough that bytes which
+// never end one cost time in proportion to their number.
+inline constexpr std::size_t longest_sequence_bytes = 512;
 
 struct KeyDecoderOptions {
   // The terminal's text is UTF-8: a character is one key with its code
@@ -44,7 +48,11 @@ struct KeyDecoderOptions {
 
 // Escape sequences are split by their syntax (CSI, SS3, Alt+key) and then
 // looked up in the table, so a sequence nobody listed still comes out as one
-// unknown key instead of a burst of typed characters.
+// unknown key instead of a burst of typed characters. An ESC before a whole
+// CSI or SS3 sequence is Alt with that key (rxvt sends Alt+Up as
+// ESC ESC [ A): one key, looked up whole; ESC ESC with nothing after it is
+// two Esc keys. A sequence still unfinished at longest_sequence_bytes ends
+// there, its bytes one unknown key, and the bytes after it are read afresh.
 //
 // Mouse reports are keys like any others (one unknown key each) until the
 // console asks for clicks (report_clicks). Then they are never keys: the
@@ -53,7 +61,8 @@ struct KeyDecoderOptions {
 // comes out as click_event, whose cell take_click hands over; a release,
 // motion, the wheel, a report that makes no sense and focus reports
 // (ESC [ I, ESC [ O) come out as nothing at all, silently, whatever their
-// length.
+// length (up to longest_sequence_bytes, as for any sequence). Reports are
+// no keys: an ESC before one is the Esc key.
 //
 // The bytes between a paste's start and end markers are never keys: they
 // come out as paste_event, one for each piece, whose text take_paste hands

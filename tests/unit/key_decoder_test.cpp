@@ -123,6 +123,23 @@ TEST(KeyDecoderTest, EveryCommonEntryIsOneWholeSequence) {
   }
 }
 
+// ESC before any CSI or SS3 key a terminal lists is Alt with it: one key,
+// refused, and never the Esc key that ends a field.
+TEST(KeyDecoderTest, AltWithEveryListedSequenceIsOneUnknownKey) {
+  for (const char* term : {"rxvt-unicode-256color", "xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    ASSERT_TRUE(terminfo::setup_named(term));
+    const KeyTable table = terminal_key_table();
+    for (const KeySequence& entry : table) {
+      if (entry.bytes.size() < 3 || (entry.bytes[1] != '[' && entry.bytes[1] != 'O')) continue;
+      SCOPED_TRACE(visible(entry.bytes));
+      KeyDecoder decoder(table, delay);
+      decoder.push("\x1b" + entry.bytes + "x", 0);
+      EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{unknown, typed('x')}));
+    }
+  }
+}
+
 // None of these is in the table: each is one unknown key, and the byte after
 // it is neither swallowed nor part of it.
 TEST(KeyDecoderTest, UnlistedSequencesAreOneUnknownKey) {
@@ -160,6 +177,8 @@ TEST(KeyDecoderTest, TableDecidesTheKey) {
       {"\x1b[3^", extended(scan::del)},
       {"\x1b[[Z", extended(scan::f9)},
       {"\x1b[M !\"", extended(scan::f8)},
+      // Alt with a key is looked up whole.
+      {"\x1b\x1b[C", extended(scan::f7)},
       // Single bytes are never looked up.
       {"\x7f", extended(scan::del)},
       {"\x1b", extended(scan::f2)},
@@ -173,7 +192,8 @@ TEST(KeyDecoderTest, TableDecidesTheKey) {
           {"\x1b[[Z", {extended(scan::f9)}},
           {"\x1b[M !\"", {extended(scan::f8)}},
           {"\x7f", {ordinary(key::backspace)}},
-          {"\x1b\x1b[B", {esc_key, unknown}},
+          {"\x1b\x1b[B", {unknown}},
+          {"\x1b\x1b[C", {extended(scan::f7)}},
       },
       table);
 }
@@ -184,8 +204,18 @@ TEST(KeyDecoderTest, AltKeysAndDoubleEscape) {
           {"\x1bx", {unknown}},
           {"\x1b\r", {unknown}},
           {"\x1b\x7f", {unknown}},
-          {"\x1b\x1b[A", {esc_key, extended(scan::up)}},
+          // Alt with a cursor or editing key, as rxvt sends it.
+          {"\x1b\x1b[A", {unknown}},
+          {"\x1b\x1b[D", {unknown}},
+          {"\x1b\x1b[3~", {unknown}},
+          {"\x1b\x1bOA", {unknown}},
+          {"\x1b\x1b[[A", {unknown}},
+          {"\x1b\x1b[1;5Cx", {unknown, typed('x')}},
+          // Alt is one ESC; nothing else is Alt with what follows.
+          {"\x1b\x1b\x1b[A", {esc_key, unknown}},
           {"\x1b\x1b\x1bx", {esc_key, esc_key, unknown}},
+          {"\x1b\x1bx", {esc_key, unknown}},
+          {"\x1b\x1b[1\r", {esc_key, unknown, ordinary(key::enter)}},
           {"\x1b\xc3\xa9x", {unknown, typed('x')}},
           {"\x1b\xc3x", {unknown, typed('x')}},
           {"\x1b\xa9x", {unknown, typed('x')}},
@@ -355,7 +385,10 @@ TEST(KeyDecoderTest, IncompleteSequenceResolvesWhenTheDelayRunsOut) {
   const std::vector<std::pair<Case, std::vector<KeyPress>>> cases = {
       {{"\x1b", {}}, {esc_key}},
       {{"a\x1b", {typed('a')}}, {esc_key}},
-      {{"\x1b\x1b", {esc_key}}, {esc_key}},
+      // The second ESC might start a key with Alt: both wait.
+      {{"\x1b\x1b", {}}, {esc_key, esc_key}},
+      {{"\x1b\x1b[", {}}, {esc_key, unknown}},
+      {{"\x1b\x1b[1;3", {}}, {esc_key, unknown}},
       {{"\x1b[", {}}, {unknown}},
       {{"\x1b[1;", {}}, {unknown}},
       {{"\x1b[[", {}}, {unknown}},
@@ -448,7 +481,8 @@ TEST(KeyDecoderTest, SplitArrivalDecodesLikeOnePush) {
       {"\x1bx", {unknown}},
       {"\x7f", {ordinary(key::backspace)}},
       {"\x1b[1;5C", {extended(scan::ctrl_right)}},
-      {"\x1b\x1b[A", {esc_key, extended(scan::up)}},
+      {"\x1b\x1b[A", {unknown}},
+      {"\x1b\x1b[3~", {unknown}},
       {"z", {typed('z')}},
       {"\x1b", {esc_key}},
   };
@@ -535,6 +569,56 @@ TEST(KeyDecoderTest, PauseKeptWhenReadBytesAreDropped) {
   decoder.push("y", delay + 1);
   EXPECT_EQ(drain(decoder, delay + 1), (std::vector<KeyPress>{esc_key, typed('x'), typed('y')}));
   EXPECT_TRUE(decoder.empty());
+}
+
+std::vector<KeyPress> typed_keys(std::string_view bytes) {
+  std::vector<KeyPress> keys;
+  for (const char c : bytes) keys.push_back(typed(c));
+  return keys;
+}
+
+// A sequence is at most longest_sequence_bytes long: one that has not ended
+// there is one unknown key, waits for nothing, and what follows is typed.
+TEST(KeyDecoderTest, ASequenceEndsAtItsLongestLength) {
+  constexpr std::size_t longest = longest_sequence_bytes;
+  const auto ones = [](std::size_t n) { return std::string(n, '1'); };
+  struct BoundCase {
+    const char* name;
+    std::string sequence;  // of `longest` bytes, or shorter and whole
+    std::string after;     // typed
+  };
+  const BoundCase cases[] = {
+      {"whole at the longest", "\x1b[" + ones(longest - 3) + "A", "x"},
+      {"one byte too long", "\x1b[" + ones(longest - 2), "Ax"},
+      {"far too long", "\x1b[" + ones(longest - 2), ones(3 * longest) + "A"},
+      {"SS3", "\x1bO" + ones(longest - 2), "1P"},
+      {"with Alt", "\x1b\x1b[" + ones(longest - 3), "1A"},
+      {"a mouse report", "\x1b[<" + ones(longest - 3), "1;1;1M"},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyPress> keys = typed_keys(c.after);
+    keys.insert(keys.begin(), unknown);
+    const std::string input = c.sequence + c.after;
+    std::vector<TimedCase> splits = {{{{0, input}}, keys}};
+    for (const std::size_t split : {std::size_t{1}, longest - 1, longest, longest + 1}) {
+      splits.push_back({{{0, input.substr(0, split)}, {delay - 1, input.substr(split)}}, keys});
+    }
+    expect_timed(splits);
+  }
+  KeyDecoder clicking(common_key_sequences(), delay);
+  clicking.report_clicks(true);
+  clicking.push("\x1b[<" + ones(longest - 3) + "1;1;1M", 0);
+  EXPECT_EQ(drain(clicking, 0), typed_keys("1;1;1M")) << "a report cut off is dropped";
+  // The longest length less one byte may still end; at it nothing waits.
+  for (const std::size_t length : {longest - 1, longest}) {
+    SCOPED_TRACE(length);
+    KeyDecoder decoder(common_key_sequences(), delay);
+    decoder.push("\x1b[" + ones(length - 2), 0);
+    const bool waits = length < longest;
+    EXPECT_EQ(drain(decoder, 0), waits ? std::vector<KeyPress>{} : std::vector<KeyPress>{unknown});
+    EXPECT_EQ(decoder.deadline(), waits ? std::optional<std::int64_t>(delay) : std::nullopt);
+  }
 }
 
 TEST(KeyDecoderTest, NothingBufferedNothingReturned) {
@@ -795,6 +879,45 @@ TEST(KeyDecoderPasteTest, AMebibytePasteComesInBoundedPieces) {
   }
 }
 
+// A marker cut off at the end of a paste is pasted bytes, which may be
+// text (after ESC O the filter takes its ESC for the key): never more of
+// them than a piece has room for.
+TEST(KeyDecoderPasteTest, ACutOffMarkerNeverOverfillsAPiece) {
+  for (const std::string& marker : {paste_start, paste_end}) {
+    for (std::size_t cut = 1; cut < marker.size(); ++cut) {
+      for (const char* before : {"a", "ab", "abc"}) {
+        const std::string raw = before + ("\x1bO" + marker.substr(0, cut));
+        for (const std::size_t piece_bytes : {4, 5, 6}) {
+          SCOPED_TRACE(visible(raw) + " in pieces of " + std::to_string(piece_bytes));
+          KeyDecoder decoder(common_key_sequences(), delay, with_pastes(true, piece_bytes));
+          decoder.push(paste_start + raw, 0);
+          std::string joined;
+          for (const Event& e : drain_events(decoder, paste_timeout)) {
+            EXPECT_EQ(e.key, paste_event);
+            EXPECT_LE(e.text.size(), piece_bytes);
+            EXPECT_EQ(e.starts_paste, joined.empty());
+            joined += e.text;
+          }
+          EXPECT_EQ(joined, paste_as_text(raw));
+          EXPECT_TRUE(decoder.empty());
+        }
+      }
+    }
+  }
+}
+
+// Alt is for keys: an ESC before a paste is the Esc key.
+TEST(KeyDecoderPasteTest, EscBeforeAPasteIsTheEscKey) {
+  KeyDecoder decoder(common_key_sequences(), delay, with_pastes());
+  decoder.push("\x1b" + pasted("ab") + "\x1b\x1b[200", 0);
+  std::vector<Event> events = drain_events(decoder, 0);
+  decoder.push("~cd" + paste_end, 1);
+  for (Event& e : drain_events(decoder, 1)) events.push_back(std::move(e));
+  EXPECT_EQ(events,
+            (std::vector<Event>{key_event(esc_key), piece("ab"), key_event(esc_key), piece("cd")}));
+  EXPECT_TRUE(decoder.empty());
+}
+
 // Without UTF-8 the bytes go through as they are, and pieces are cut
 // anywhere.
 TEST(KeyDecoderPasteTest, WithoutUtf8PiecesAreCutAtTheirSize) {
@@ -978,6 +1101,21 @@ TEST(KeyDecoderClickTest, AReportSplitAcrossReads) {
   decoder.push("\x1b[M !", 2 * delay);
   EXPECT_EQ(drain_clicks(decoder, 3 * delay), std::vector<Clicked>{}) << "X10, cut off";
   EXPECT_TRUE(decoder.empty());
+}
+
+// Reports are no keys, so an ESC before one is the Esc key; with reports
+// as keys, it is Alt with one.
+TEST(KeyDecoderClickTest, EscBeforeAReport) {
+  for (const bool clicks : {true, false}) {
+    SCOPED_TRACE(clicks ? "clicks" : "no clicks");
+    KeyDecoder decoder = clicking_decoder(clicks);
+    decoder.push("\x1b\x1b[<0;3;4M\x1b\x1b[<0;3;4m\x1b\x1b[I", 0);
+    EXPECT_EQ(drain_clicks(decoder, 0),
+              clicks ? (std::vector<Clicked>{plain(esc_key), click_at(4, 3), plain(esc_key),
+                                             plain(esc_key)})
+                     : (std::vector<Clicked>{plain(unknown), plain(unknown), plain(unknown)}));
+    EXPECT_TRUE(decoder.empty());
+  }
 }
 
 TEST(KeyDecoderClickTest, SwitchedOffReportsAreKeysAgain) {
