@@ -381,12 +381,13 @@ KeyDecoder::KeyDecoder(const KeyTable& table, int escape_delay_ms, KeyDecoderOpt
   options_.paste_piece_bytes = std::max<std::size_t>(options_.paste_piece_bytes, 4);
 }
 
-void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
+void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms, bool took_all) {
   if (bytes.empty()) return;
   discard_consumed();
   // Whatever is pending has waited its full delay, even if nobody has called
-  // next() since: these bytes must not continue it.
-  if (!empty()) {
+  // next() since: these bytes must not continue it. Unless the terminal was
+  // never seen quiet since: then they were waiting all along.
+  if (!empty() && quiet_known_) {
     const std::int64_t gap = now_ms - last_byte_ms_;
     if (gap >= delay_ms_) pauses_.push_back(buffer_.size());
     if (gap >= options_.paste_timeout_ms && !options_.paste_start.empty()) {
@@ -394,6 +395,13 @@ void KeyDecoder::push(std::string_view bytes, std::int64_t now_ms) {
     }
   }
   buffer_.append(bytes);
+  last_byte_ms_ = now_ms;
+  quiet_known_ = took_all;
+}
+
+void KeyDecoder::note_quiet(std::int64_t now_ms) {
+  if (quiet_known_) return;
+  quiet_known_ = true;
   last_byte_ms_ = now_ms;
 }
 
@@ -441,8 +449,8 @@ KeyPress KeyDecoder::next_key(std::int64_t now_ms) {
       return single_byte_key(first);
     }
     const Stretch stretch = stretch_from(start_);
-    const bool timed_out =
-        stretch.paused || (now_ms != no_time && now_ms - last_byte_ms_ >= delay_ms_);
+    const bool timed_out = stretch.paused || (now_ms != no_time && quiet_known_ &&
+                                              now_ms - last_byte_ms_ >= delay_ms_);
     const Grammar grammar{table_, options_.utf8, options_.paste_start, clicks_};
     const std::optional<Unit> unit = decode_unit(stretch.bytes, timed_out, grammar);
     if (!unit) return no_key;
@@ -547,7 +555,7 @@ void KeyDecoder::feed_paste(std::size_t length) {
 }
 
 bool KeyDecoder::paste_timed_out(std::int64_t now_ms) const {
-  return now_ms != no_time && now_ms - last_byte_ms_ >= options_.paste_timeout_ms;
+  return now_ms != no_time && quiet_known_ && now_ms - last_byte_ms_ >= options_.paste_timeout_ms;
 }
 
 KeyDecoder::PasteStep KeyDecoder::paste_step(std::size_t at) const {
@@ -583,7 +591,8 @@ std::optional<std::int64_t> KeyDecoder::deadline() const {
     if (pasting) {
       const PasteStep step = paste_step(at);
       if (step.kind == PasteStep::partial_marker || step.kind == PasteStep::more) {
-        return last_byte_ms_ + options_.paste_timeout_ms;
+        // Not yet seen quiet: the terminal must be looked at first.
+        return quiet_known_ ? last_byte_ms_ + options_.paste_timeout_ms : last_byte_ms_;
       }
       at += step.length;
       pasting = step.kind != PasteStep::end_marker && step.kind != PasteStep::pause;
@@ -592,7 +601,7 @@ std::optional<std::int64_t> KeyDecoder::deadline() const {
     if (at == buffer_.size()) return std::nullopt;
     const Stretch stretch = stretch_from(at);
     const std::optional<Unit> unit = decode_unit(stretch.bytes, stretch.paused, grammar);
-    if (!unit) return last_byte_ms_ + delay_ms_;
+    if (!unit) return quiet_known_ ? last_byte_ms_ + delay_ms_ : last_byte_ms_;
     at += unit->length;
     pasting = unit->key == paste_event;
   }

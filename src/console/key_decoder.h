@@ -77,7 +77,13 @@ class KeyDecoder {
   KeyDecoder(const KeyTable& table, int escape_delay_ms, KeyDecoderOptions options = {});
 
   // Bytes read from the terminal at time now_ms (any monotonic ms clock).
-  void push(std::string_view bytes, std::int64_t now_ms);
+  // `took_all`: the read took everything the terminal had sent. When it
+  // did not (a busy program, a full buffer), what follows was already
+  // there: it continues these bytes however late it is read, and the wait
+  // for the rest of a sequence starts only once note_quiet says so.
+  void push(std::string_view bytes, std::int64_t now_ms, bool took_all = true);
+  // The terminal was found with nothing more to read at now_ms.
+  void note_quiet(std::int64_t now_ms);
   // The oldest complete key, or nothing. An incomplete sequence whose last
   // byte arrived escape_delay_ms or more before now_ms is resolved here, and
   // a paste whose last byte arrived paste_timeout_ms or more before ends.
@@ -150,7 +156,10 @@ class KeyDecoder {
   std::vector<std::size_t> pauses_;
   // The same for paste_timeout_ms: a paste under way ends there.
   std::vector<std::size_t> paste_pauses_;
+  // Since when the terminal is known to have sent nothing more; unknown
+  // (a read that did not take everything) until quiet_known_.
   std::int64_t last_byte_ms_ = 0;
+  bool quiet_known_ = true;
 
   bool in_paste_ = false;
   bool piece_sent_ = false;  // of the paste under way

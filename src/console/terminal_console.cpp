@@ -315,7 +315,11 @@ std::optional<KeyPress> TerminalConsole::next_key() {
   if (input_drained_ && decoder_.empty()) {
     input_drained_ = false;
   } else {
-    if (io_->input_waiting()) read_input();
+    if (io_->input_waiting()) {
+      read_input();
+    } else {
+      decoder_.note_quiet(now_ms());
+    }
     if (auto key = decoder_.next(now_ms())) return key;
   }
   // Nothing to return: what was written goes to the screen now, so that a
@@ -356,8 +360,8 @@ void TerminalConsole::read_input() {
   char bytes[4096];
   const std::size_t count = io_->read(bytes, sizeof bytes);
   if (count == 0) return;
-  decoder_.push(std::string_view(bytes, count), now_ms());
   input_drained_ = count < sizeof bytes;
+  decoder_.push(std::string_view(bytes, count), now_ms(), input_drained_);
 }
 
 // After a resize or a suspension the terminal's screen is not what we drew:

@@ -381,6 +381,38 @@ TEST(KeyDecoderTest, ShiftTabAsTerminfoListsItAndAsCsiZ) {
 }
 
 // Incomplete at the end of a push: nothing before the delay, then resolved.
+// A read that did not take everything (a busy program reads late): what the
+// next read brings was already there, and continues the sequence however
+// late it comes; the wait for the rest starts when the terminal is found
+// quiet. After a read that took everything, a late rest is a new key.
+TEST(KeyDecoderTest, TheDelayRunsFromWhenTheTerminalWasSeenQuiet) {
+  const KeyPress left = extended(scan::left);
+  struct ReadCase {
+    const char* name;
+    bool took_all;
+    std::vector<KeyPress> keys;
+  };
+  const ReadCase cases[] = {
+      {"the rest was waiting", false, {left}},
+      {"the rest came after a pause", true, {esc_key, typed('['), typed('D')}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(common_key_sequences(), delay);
+    decoder.push("\x1b", 0, c.took_all);
+    decoder.push("[D", 10 * delay);
+    EXPECT_EQ(drain(decoder, 10 * delay), c.keys);
+  }
+  // Seen quiet late: the delay runs from then.
+  KeyDecoder decoder(common_key_sequences(), delay);
+  decoder.push("\x1b", 0, false);
+  EXPECT_EQ(drain(decoder, 5 * delay), std::vector<KeyPress>{});
+  decoder.note_quiet(5 * delay);
+  EXPECT_EQ(decoder.deadline(), 6 * delay);
+  EXPECT_EQ(drain(decoder, 6 * delay - 1), std::vector<KeyPress>{});
+  EXPECT_EQ(drain(decoder, 6 * delay), std::vector<KeyPress>{esc_key});
+}
+
 TEST(KeyDecoderTest, IncompleteSequenceResolvesWhenTheDelayRunsOut) {
   const std::vector<std::pair<Case, std::vector<KeyPress>>> cases = {
       {{"\x1b", {}}, {esc_key}},
