@@ -142,6 +142,8 @@ class FieldEditor::Field {
   void type(int char_code);
   void delete_under_cursor();
   void erase_left();
+  void delete_after(int at);
+  bool join_fits() const;
   bool typable(char32_t code_point, std::string& bytes) const;
   Offer offer(char32_t code_point, std::string_view bytes);
   bool has_room(int cells) const;
@@ -391,18 +393,39 @@ void FieldEditor::Field::type(int char_code) {
 
 void FieldEditor::Field::delete_under_cursor() {
   if (cursor_ >= line_.size()) return refuse();
-  edit(cursor_, [&] {
-    line_.drop_after();
-    return true;
-  });
+  delete_after(cursor_);
 }
 
 void FieldEditor::Field::erase_left() {
   if (cursor_ == 0) return refuse();
-  edit(cursor_ - 1, [&] {
+  delete_after(cursor_ - 1);
+}
+
+// Removes the character after `at`. Its neighbours may join into one (two
+// Hangul leading jamo, two regional indicators): when that one would not
+// fit the field, the deletion is refused, as typing it would be, rather
+// than the text kept apart from how it is segmented everywhere else.
+void FieldEditor::Field::delete_after(int at) {
+  const int cursor = cursor_;
+  bool fits = true;
+  edit(at, [&] {
+    const GraphemeLine::Mark mark = line_.mark();
     line_.drop_after();
-    return true;
+    fits = join_fits();
+    if (!fits) line_.restore(mark);
+    return fits;
   });
+  if (fits) return;
+  cursor_ = cursor;
+  refuse();
+}
+
+// Whether the characters the seam of the open text would make fit the field.
+bool FieldEditor::Field::join_fits() const {
+  if (look().mask != MaskKind::none) return true;
+  const GraphemeLine::Seam seam = line_.seam();
+  if (!look().scrolls) return line_.open_cells() + seam.cells <= look().width;
+  return seam.widest <= look().widest_shown();
 }
 
 bool FieldEditor::Field::typable(char32_t code_point, std::string& bytes) const {

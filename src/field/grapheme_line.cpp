@@ -29,29 +29,55 @@ void GraphemeLine::assign(std::string_view text) {
     total_cells_ += cells;
     at += size;
   }
+  tail_bytes_.clear();
+  tail_.clear();
+  tail_front_ = 0;
+  head_cells_ = total_cells_;
+  tail_cells_ = 0;
+  whole_valid_ = false;
 }
 
-std::size_t GraphemeLine::start_of(int i) const {
-  return i < size() ? chars_[static_cast<std::size_t>(i)].start : bytes_.size();
+const std::string& GraphemeLine::text() const {
+  if (after() == 0) return bytes_;
+  if (!whole_valid_) whole_.assign(bytes_).append(text_after());
+  whole_valid_ = true;
+  return whole_;
 }
 
-std::string_view GraphemeLine::character(int i) const {
-  const std::size_t start = start_of(i);
-  return std::string_view(bytes_).substr(start, start_of(i + 1) - start);
+const GraphemeLine::Char& GraphemeLine::char_at(int i) const {
+  if (i < before()) return chars_[static_cast<std::size_t>(i)];
+  return tail_[tail_front_ + static_cast<std::size_t>(i - before())];
 }
+
+std::string_view GraphemeLine::character(int i) const { return characters(i, i + 1); }
 
 int GraphemeLine::cells_before(int i) const {
   if (characters_ == Characters::bytes) return i;
   int cells = 0;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(i); ++k) {
-    cells += static_cast<int>(chars_[k].cells);
-  }
+  for (int k = 0; k < i; ++k) cells += static_cast<int>(char_at(k).cells);
   return cells;
 }
 
 std::string_view GraphemeLine::characters(int from, int to) const {
-  const std::size_t start = start_of(from);
-  return std::string_view(bytes_).substr(start, start_of(to) - start);
+  const int split = before();
+  const auto head_start = [&](int i) {
+    return i < split ? chars_[static_cast<std::size_t>(i)].start : bytes_.size();
+  };
+  const auto tail_at = [&](int i) {
+    return tail_start(tail_front_ + static_cast<std::size_t>(i - split));
+  };
+  if (to <= split) {
+    const std::size_t start = head_start(from);
+    return std::string_view(bytes_).substr(start, head_start(to) - start);
+  }
+  const std::size_t end = tail_at(to);
+  if (from >= split) {
+    const std::size_t start = tail_at(from);
+    return std::string_view(tail_bytes_).substr(start, end - start);
+  }
+  const std::size_t start = tail_start(tail_front_);
+  span_.assign(bytes_, head_start(from)).append(tail_bytes_, start, end - start);
+  return span_;
 }
 
 std::size_t GraphemeLine::tail_start(std::size_t k) const {
@@ -60,20 +86,59 @@ std::size_t GraphemeLine::tail_start(std::size_t k) const {
 
 std::size_t GraphemeLine::tail_end(std::size_t k) const { return tail_start(k + 1); }
 
+// The gap grows by as much as the text after it holds, so that the moves
+// that fill it pay for its growing.
+void GraphemeLine::make_room(std::size_t bytes, std::size_t chars) {
+  const std::size_t front = tail_start(tail_front_);
+  if (tail_front_ >= chars && front >= bytes) return;
+  const std::size_t live_bytes = tail_bytes_.size() - front;
+  const std::size_t live_chars = tail_.size() - tail_front_;
+  const std::size_t gap_bytes = bytes + std::max(live_bytes, std::size_t{64});
+  const std::size_t gap_chars = chars + std::max(live_chars, std::size_t{16});
+  tail_bytes_.erase(0, front);
+  tail_bytes_.insert(0, gap_bytes, '\0');
+  tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(tail_front_));
+  tail_.insert(tail_.begin(), gap_chars, Char{0, 0});
+  // Unsigned arithmetic wraps to the same starts whichever way they moved.
+  const std::uint32_t shift = to_u32(gap_bytes) - to_u32(front);
+  for (std::size_t k = gap_chars; k < tail_.size(); ++k) tail_[k].start += shift;
+  tail_front_ = gap_chars;
+}
+
+// Moves the split to `at`: the characters between go across the gap.
 void GraphemeLine::open(int at) {
-  const std::size_t start = start_of(at);
-  tail_bytes_.assign(bytes_, start);
-  tail_.assign(chars_.begin() + at, chars_.end());
-  tail_cells_ = 0;
-  const auto shift = to_u32(start);
-  for (Char& c : tail_) {
-    c.start -= shift;
-    tail_cells_ += static_cast<int>(c.cells);
+  const auto place = static_cast<std::size_t>(at);
+  int moved_cells = 0;
+  if (place < chars_.size()) {
+    const std::size_t count = chars_.size() - place;
+    const std::size_t start = chars_[place].start;
+    const std::size_t size = bytes_.size() - start;
+    make_room(size, count);
+    const std::size_t front = tail_start(tail_front_) - size;
+    tail_bytes_.replace(front, size, bytes_, start, size);
+    tail_front_ -= count;
+    const std::uint32_t shift = to_u32(front) - to_u32(start);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Char c = chars_[place + k];
+      tail_[tail_front_ + k] = {c.start + shift, c.cells};
+      moved_cells -= static_cast<int>(c.cells);
+    }
+    bytes_.resize(start);
+    chars_.resize(place);
+  } else if (place > chars_.size()) {
+    const std::size_t count = place - chars_.size();
+    const std::size_t from = tail_start(tail_front_);
+    const std::size_t to = tail_start(tail_front_ + count);
+    const std::uint32_t shift = to_u32(bytes_.size()) - to_u32(from);
+    bytes_.append(tail_bytes_, from, to - from);
+    for (std::size_t k = tail_front_; k < tail_front_ + count; ++k) {
+      chars_.push_back({tail_[k].start + shift, tail_[k].cells});
+      moved_cells += static_cast<int>(tail_[k].cells);
+    }
+    tail_front_ += count;
   }
-  tail_front_ = 0;
-  bytes_.resize(start);
-  chars_.resize(static_cast<std::size_t>(at));
-  head_cells_ = total_cells_ - tail_cells_;
+  head_cells_ += moved_cells;
+  tail_cells_ -= moved_cells;
   first_changed_ = at;
 }
 
@@ -177,19 +242,26 @@ GraphemeLine::Seam GraphemeLine::seam() const {
   if (seam_pieces_.empty()) return {};
   Seam seam;
   seam.merged = static_cast<int>(1 + taken) - static_cast<int>(seam_pieces_.size());
-  for (const Piece& piece : seam_pieces_) seam.widest = std::max(seam.widest, piece.cells);
+  seam.cells = -static_cast<int>(chars_.back().cells);
+  for (std::size_t k = tail_front_; k < tail_front_ + taken; ++k) {
+    seam.cells -= static_cast<int>(tail_[k].cells);
+  }
+  for (const Piece& piece : seam_pieces_) {
+    seam.widest = std::max(seam.widest, piece.cells);
+    seam.cells += piece.cells;
+  }
   return seam;
 }
 
+// The text stays split at the place, the seam's characters before it.
 int GraphemeLine::close() {
   const std::size_t taken = segment_seam();
   int place = before();
-  int cells = head_cells_ + tail_cells_;
   if (!seam_pieces_.empty()) {
     const std::size_t last = chars_.back().start;
-    cells -= static_cast<int>(chars_.back().cells);
+    head_cells_ -= static_cast<int>(chars_.back().cells);
     for (std::size_t k = tail_front_; k < tail_front_ + taken; ++k) {
-      cells -= static_cast<int>(tail_[k].cells);
+      tail_cells_ -= static_cast<int>(tail_[k].cells);
     }
     chars_.pop_back();
     place = before() + 1;
@@ -198,20 +270,13 @@ int GraphemeLine::close() {
     bytes_.append(seam_text_, 0, seam_bounds_[taken]);
     for (const Piece& piece : seam_pieces_) {
       chars_.push_back({to_u32(last + piece.start), to_u32(piece.cells)});
-      cells += piece.cells;
+      head_cells_ += piece.cells;
     }
     tail_front_ += taken;
   }
   changed_end_ = before();
-  const std::size_t from = tail_start(tail_front_);
-  const std::size_t joined = chars_.size();
-  chars_.insert(chars_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(tail_front_),
-                tail_.end());
-  // Unsigned arithmetic wraps to the same starts whichever way the text moved.
-  const std::uint32_t shift = to_u32(bytes_.size()) - to_u32(from);
-  for (std::size_t k = joined; k < chars_.size(); ++k) chars_[k].start += shift;
-  bytes_.append(tail_bytes_, from);
-  total_cells_ = cells;
+  total_cells_ = head_cells_ + tail_cells_;
+  whole_valid_ = false;
   return place;
 }
 

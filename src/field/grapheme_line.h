@@ -2,10 +2,11 @@
 // or single bytes where the field takes ASCII only. Each character knows its
 // bytes and the cells it takes.
 //
-// An edit happens at one place: open() splits the text there, push() and
-// drop_after() change it, close() puts it together and segments the seam
-// again. An edit so costs the text after the place, never a segmentation of
-// the whole text, and a paste of many characters costs it once.
+// An edit happens at one place: open() moves the split in the text there,
+// push() and drop_after() change it, close() segments the seam again. The
+// text stays split where the last edit was, a gap before the text after it:
+// an edit costs the characters it changes and those the place moved over,
+// never the text after it, and a paste of many characters costs it once.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +25,13 @@ class GraphemeLine {
   // The text as it is: showable UTF-8 for clusters, any bytes otherwise.
   void assign(std::string_view text);
 
-  // While closed.
-  const std::string& text() const { return bytes_; }
-  int size() const { return static_cast<int>(chars_.size()); }
+  // While closed. The whole text is put together for text() alone.
+  const std::string& text() const;
+  int size() const { return before() + after(); }
   std::string_view character(int i) const;
   // The bytes of characters [from, to).
   std::string_view characters(int from, int to) const;
-  int cells(int i) const { return static_cast<int>(chars_[static_cast<std::size_t>(i)].cells); }
+  int cells(int i) const { return static_cast<int>(char_at(i).cells); }
   int total_cells() const { return total_cells_; }
   // Cells of the characters before character i.
   int cells_before(int i) const;
@@ -54,10 +55,12 @@ class GraphemeLine {
   int push(std::string_view code_point, bool joins);
 
   // How the seam between the characters before and after the place would
-  // be segmented: `merged` characters fewer, the widest of those it makes.
+  // be segmented: `merged` characters fewer, the widest of those it makes,
+  // and `cells` more cells than the characters it takes in had.
   struct Seam {
     int merged = 0;
     int widest = 0;
+    int cells = 0;
   };
   Seam seam() const;
 
@@ -97,7 +100,10 @@ class GraphemeLine {
   };
 
   int cells_of(std::string_view character) const;
-  std::size_t start_of(int i) const;
+  const Char& char_at(int i) const;
+  // At least `bytes` bytes and `chars` characters of gap before the text
+  // after the place.
+  void make_room(std::size_t bytes, std::size_t chars);
   std::size_t tail_start(std::size_t k) const;
   std::size_t tail_end(std::size_t k) const;
   // Fills seam_pieces_ and returns the number of characters after the place
@@ -109,8 +115,8 @@ class GraphemeLine {
   std::vector<Char> chars_;
   int total_cells_ = 0;
 
-  // While open: chars_ and bytes_ hold the text before the place, tail_ and
-  // tail_bytes_ the text after it from tail_front_ on.
+  // chars_ and bytes_ hold the text before the place, tail_ and tail_bytes_
+  // the text after it from tail_front_ on; what is before that is the gap.
   std::string tail_bytes_;
   std::vector<Char> tail_;
   std::size_t tail_front_ = 0;
@@ -119,6 +125,10 @@ class GraphemeLine {
   int first_changed_ = 0;
   int changed_end_ = 0;
 
+  // text() and characters() across the place, put together.
+  mutable std::string whole_;
+  mutable bool whole_valid_ = false;
+  mutable std::string span_;
   mutable std::string seam_text_;
   mutable std::vector<Piece> seam_pieces_;
   mutable std::vector<std::size_t> seam_bounds_;

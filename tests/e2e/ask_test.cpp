@@ -149,5 +149,25 @@ TEST(Ask, NoTerminalOrBadOptionsGetOneLineAndStatus2) {
   EXPECT_EQ(run_without_terminal("--help").first, 0);
 }
 
+TEST(Ask, ArgumentsQuotedInAnErrorCannotDriveTheTerminal) {
+  struct Case {
+    std::string arguments;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {"\"$(printf 'stray\\033]0;PWNED\\007')\"",
+       "fieldentry-ask: unexpected argument \"stray?]0;PWNED?\" (see --help)\n"},
+      {"\"$(printf 'a\\nb\\233\\302\\2332J')\"",
+       "fieldentry-ask: unexpected argument \"a?b??2J\" (see --help)\n"},
+      {"\"$(printf -- '--Jos\\303\\251\\033[m')\"",
+       "fieldentry-ask: unknown option --Jos\u00e9?[m (see --help)\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [status, errors] = run_without_terminal(c.arguments);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -264,6 +264,27 @@ TEST(FormTool, NoTerminalOrBadOptionsGetOneLineAndStatus2) {
   EXPECT_EQ(run_without_terminal("--version").first, 0);
 }
 
+TEST(FormTool, ArgumentsQuotedInAnErrorCannotDriveTheTerminal) {
+  struct Case {
+    std::string arguments;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {"\"$(printf 'x\\2332J\\302\\233m')\"",
+       "fieldentry-form: unexpected argument \"x?2J?m\" (see --help)\n"},
+      {"--field \"$(printf 'Jos\\303\\251\\302\\205:3:odd')\"",
+       "fieldentry-form: --field \"Jos\u00e9?:3:odd\": the mode must be text, whole, mask or a "
+       "number of decimals from 1 to 9 (see --help)\n"},
+      {"--field \"$(printf 'A\\033]0;PWNED\\007:3')\"",
+       "fieldentry-form: the label \"A?]0;PWNED?\" has characters that cannot be shown\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [status, errors] = run_without_terminal(c.arguments);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
 TEST(FormTool, AFormTooWideOrTooTallForTheTerminalLeavesItAsItWas) {
   for (const std::string& arguments :
        {std::string("--field 'Name:50' --field 'Street and number:20'"),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arguments.h"
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
 
@@ -58,6 +59,31 @@ TEST(AskArguments, BadOptionsSayWhatIsWrong) {
     EXPECT_FALSE(parsed.options) << c.error;
     EXPECT_EQ(parsed.error, c.error);
   }
+}
+
+// What both tools quote from their arguments in a message on standard error.
+TEST(ToolMessages, ArgumentsAreShownOnOneLineThatCannotDriveTheTerminal) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"stray\033]0;PWNED\007", "stray?]0;PWNED?"},  // OSC, BEL
+      {"a\033[2Jb\bc", "a?[2Jb?c"},                  // CSI, BS
+      {"one\ntwo\r\t", "one?two??"},
+      {"del\x7f", "del?"},
+      {"raw\x9b"
+       "2J\x80\x9f",
+       "raw?2J??"},  // C1 as bytes
+      {"utf\u009b"
+       "2J\u0085\u0080",
+       "utf?2J??"},  // C1 as UTF-8
+      {"line\u2028para\u2029", "line?para?"},
+      {"bad\xc3(\xe6\x96\xf8\xc0\xaf\xed\xa0\x80", "bad?(????????"},
+      {"Jos\u00e9 \u6587 \U0001F1EB\U0001F1F7 e\u0301",
+       "Jos\u00e9 \u6587 \U0001F1EB\U0001F1F7 e\u0301"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tools::shown_on_one_line(c.text), c.shown) << c.shown;
 }
 
 TEST(AskArguments, EveryEndingKeyHasItsOwnStatus) {

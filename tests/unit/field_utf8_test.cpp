@@ -212,6 +212,66 @@ TEST(FieldUtf8, AWideCharacterThatWouldStraddleTheLastCellIsRefused) {
   }
 }
 
+TEST(FieldUtf8, ADeletionThatWouldJoinACharacterTooWideForTheFieldIsRefused) {
+  const std::string jamo = "\xE1\x84\x80";  // U+1100, a leading jamo: two join in four cells
+  const std::string three = jamo + wen + jamo;
+  const std::string de_d = flag_de.substr(0, 4);
+  const std::string de_e = flag_de.substr(4);
+  struct Case {
+    const char* name;
+    int width;
+    int max_length;
+    std::string typed;
+    std::vector<KeyPress> moves;
+    KeyPress edit;
+    std::string pasted;  // in place of the edit key when not empty
+    std::string text;
+    int beeps;
+  };
+  const std::vector<Case> cases = {
+      {"backspace between jamo", 3, 43, three, {left}, backspace, "", three, 1},
+      {"delete between jamo", 3, 43, three, {left, left}, del, "", three, 1},
+      {"between jamo, unlimited", 3, unlimited_length, three, {left}, backspace, "", three, 1},
+      {"between jamo where four cells show", 6, 43, three, {left}, backspace, "", jamo + jamo, 0},
+      {"between regional indicators",
+       1,
+       5,
+       de_d + "x" + de_e,
+       {left},
+       backspace,
+       "",
+       de_d + "x" + de_e,
+       1},
+      {"between regional indicators that fit unscrolled",
+       3,
+       3,
+       de_d + "x" + de_e,
+       {left},
+       backspace,
+       "",
+       flag_de,
+       0},
+      {"a paste over the character between", 3, 43, three, {left, left}, {}, jamo, three, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptionsField field({.width = c.width, .max_length = c.max_length});
+    field.type(c.typed);
+    for (KeyPress key : c.moves) field.press(key);
+    const int cursor = field.cursor_cell();
+    if (c.pasted.empty()) {
+      field.press(c.edit);
+    } else {
+      field.paste(c.pasted);
+    }
+    EXPECT_EQ(field.text(), c.text);
+    EXPECT_EQ(field.beeps(), c.beeps);
+    if (c.beeps > 0) {
+      EXPECT_EQ(field.cursor_cell(), cursor);
+    }
+  }
+}
+
 TEST(FieldUtf8, TheInitialTextComesBackByteForByte) {
   for (const std::string& text :
        {std::string("M\xC3\xBCller"), "Jos" + e_acute, zhong + wen + flag_de, woman_technologist,

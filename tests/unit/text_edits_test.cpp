@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "field/grapheme_line.h"
 #include "field_harness.h"
 
 namespace {
@@ -139,6 +140,36 @@ TEST(TextEdits, RedrawsHideTheCursorAndSingleEchoesDoNot) {
     editor.handle_key(c.key);
     EXPECT_EQ(console.log, c.expected_log);
   }
+}
+
+// Keys in the middle of a long text leave the text after the place where
+// it lies: a key costs what it changes, not the text after it.
+TEST(TextEdits, EditsInTheMiddleLeaveTheTextAfterThePlaceWhereItLies) {
+  GraphemeLine line(GraphemeLine::Characters::clusters);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "a\xE4\xB8\xAD";  // a 中
+  line.assign(text);
+  const std::string e_acute = "e\xCC\x81";
+  int place = 1000;  // halfway
+  line.open(place);
+  place = line.close();
+  const char* after = line.character(place).data();
+  std::string typed;
+  for (int i = 0; i < 100; ++i) {
+    line.open(place);
+    for (const std::string_view code_point : {"e", "\xCC\x81", "x"}) {
+      line.push(code_point, line.joins_before(code_point));
+    }
+    place = line.close();
+    line.open(place - 1);  // Backspace over the x
+    line.drop_after();
+    place = line.close();
+    typed += e_acute;
+    ASSERT_EQ(line.character(place).data(), after) << i;
+  }
+  EXPECT_TRUE(line.text() ==
+              text.substr(0, text.size() / 2) + typed + text.substr(text.size() / 2));
+  EXPECT_EQ(line.size(), 2000 + 100);
 }
 
 }  // namespace

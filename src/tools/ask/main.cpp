@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arguments.h"
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 using namespace fieldentry;
 
+// One line, whatever the message quotes from the command line.
 int fail(const std::string& message) {
-  std::fprintf(stderr, "fieldentry-ask: %s\n", message.c_str());
+  std::fprintf(stderr, "fieldentry-ask: %s\n", tools::shown_on_one_line(message).c_str());
   return ask::status_failed;
 }
 

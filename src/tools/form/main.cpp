@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arguments.h"
 #include "tools/form/form_layout.h"
 #include "tools/form/form_options.h"
 #include "tools/form/form_output.h"
@@ -18,11 +19,8 @@ using namespace fieldentry;
 using namespace fieldentry::form_tool;
 
 // One line, whatever the message quotes from the command line.
-int fail(std::string message) {
-  for (char& c : message) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  std::fprintf(stderr, "fieldentry-form: %s\n", message.c_str());
+int fail(const std::string& message) {
+  std::fprintf(stderr, "fieldentry-form: %s\n", tools::shown_on_one_line(message).c_str());
   return status_failed;
 }
 
