@@ -149,8 +149,8 @@ void BM_FieldPasteMebibyte(benchmark::State& state) {
 BENCHMARK(BM_FieldPasteMebibyte)->Unit(benchmark::kMillisecond);
 
 // Typing and deleting in the middle of a text of 10,000 characters, wide
-// ones and letters with marks among them: each key costs the text after the
-// cursor, never the whole text segmented again.
+// ones and letters with marks among them: each key costs what it changes,
+// the text after the cursor left where it lies.
 void BM_FieldLongTextMiddleKeys(benchmark::State& state) {
   std::string initial;
   for (int i = 0; i < 2500; ++i)

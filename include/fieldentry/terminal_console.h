@@ -43,6 +43,13 @@
 // arrive as scan::ctrl_left and scan::ctrl_right, Shift-Tab as
 // scan::shift_tab (terminfo's kcbt, and CSI Z on every terminal).
 //
+// Signal keys: where the terminal has bracketed paste, the console reads
+// Ctrl-C, Ctrl-\ and Ctrl-Z itself (ISIG off, the keys as stty has them)
+// and sends each, typed, to the terminal's foreground process group as the
+// terminal's driver would, when the program next reads a key; inside a
+// paste they are text. A hang-up sent while the terminal is there gives it
+// back like any ending signal. The handlers' writes never block.
+//
 // Pastes: where the terminal has bracketed paste (terminfo's BE and BD, or
 // xterm and the terminals known to follow it) it is switched on while the
 // console is open and off on every way out listed above (and on again after
