@@ -2,6 +2,7 @@
 // a pipe, on a pseudo-terminal read through libvterm.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -125,7 +126,8 @@ TEST(Ask, APastedLineBreakIsASpaceAndDoesNotEndTheField) {
 // Runs a command line with no terminal and returns its exit status and the
 // lines it wrote on standard error.
 std::pair<int, std::string> run_without_terminal(const std::string& arguments) {
-  const std::string errors = testing::TempDir() + "ask_no_terminal";
+  // Of this test process alone: ctest runs the tests side by side.
+  const std::string errors = testing::TempDir() + "ask_no_terminal_" + std::to_string(::getpid());
   const std::string command =
       "setsid -w " ASK_PATH " " + arguments + " </dev/null >/dev/null 2>" + errors;
   const int status = std::system(command.c_str());

@@ -2,6 +2,7 @@
 // a pseudo-terminal read through libvterm.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -230,7 +231,9 @@ TEST(FormTool, WithoutRoomBelowTheCursorTheTerminalScrollsUp) {
 // Runs fieldentry-form with no terminal and returns its exit status and what
 // it wrote on standard error.
 std::pair<int, std::string> run_without_terminal(const std::string& arguments) {
-  const std::string errors = testing::TempDir() + "form_tool_no_terminal";
+  // Of this test process alone: ctest runs the tests side by side.
+  const std::string errors =
+      testing::TempDir() + "form_tool_no_terminal_" + std::to_string(::getpid());
   const std::string command =
       "setsid -w " FORM_PATH " " + arguments + " </dev/null >/dev/null 2>" + errors;
   const int status = std::system(command.c_str());

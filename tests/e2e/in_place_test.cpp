@@ -3,6 +3,7 @@
 // after Ctrl-Z and fg, and after the terminal moves their lines, each is
 // drawn once, below what the shell wrote, and prints after it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,7 @@ class ShellSession {
   ShellSession& operator=(const ShellSession&) = delete;
 
   std::string out_path() const {
-    return testing::TempDir() + "in_place_out_" +
+    return testing::TempDir() + "in_place_out_" + std::to_string(::getpid()) + "_" +
            std::to_string(reinterpret_cast<std::uintptr_t>(this));
   }
   std::string printed() const {
