@@ -59,6 +59,12 @@ int text_width(std::string_view text);
 // Whether every character of `text` can be shown (width 1 or more).
 bool is_showable_text(std::string_view text);
 
+// The text as one line that cannot drive a terminal, for messages that
+// quote it: '?' for each C0 control, DEL, C1 control (a raw byte or U+0080
+// to U+009F in UTF-8), line or paragraph separator (U+2028, U+2029) and
+// each byte that is not part of valid UTF-8; valid UTF-8 otherwise as it is.
+std::string shown_on_one_line(std::string_view text);
+
 // A paste turned into text, step by step as its bytes arrive: line breaks
 // (CR, LF, CR LF) and tabs become one space each; escape sequences (ESC [ ...
 // and ESC O x, as a terminal sends for keys) and every other C0 control

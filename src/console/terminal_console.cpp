@@ -242,10 +242,9 @@ std::string TerminalConsole::closing_bytes() {
 }
 
 void TerminalConsole::clear_screen() {
-  const bool owned = screen_.owns_rest_of_screen() && !screen_.in_place();
   screen_.clear();
   // From now on the handlers blank what the program cleared below its rows.
-  if (!owned) prepare_restore();
+  prepare_restore();
 }
 
 bool TerminalConsole::report_clicks(bool on) {

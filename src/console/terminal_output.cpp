@@ -463,15 +463,8 @@ void TerminalOutput::default_colors() {
   colors_in_effect_ = false;
 }
 
-bool TerminalOutput::clear_to_end() {
-  if (caps_.clear_to_end.empty()) return false;
-  settle_motion();
-  if (colors_in_effect_) default_colors();
-  emit(caps_.clear_to_end);
-  return true;
-}
-
 void TerminalOutput::blank_with(const std::string& capability) {
+  if (capability.empty()) return;
   settle_motion();
   if (colors_in_effect_) default_colors();
   emit(capability);

@@ -101,11 +101,9 @@ class TerminalOutput {
   // Colours or attributes of the console's may be in effect on the
   // terminal (they would fill what the terminal blanks by itself).
   bool colors_in_effect() const { return colors_in_effect_; }
-  // Blanks from the cursor to the end of the screen, in the terminal's own
-  // colours (ed); false, sending nothing, where the terminal has no ed.
-  bool clear_to_end();
-  // A capability that blanks (el, el1) where the cursor is to go, in the
-  // terminal's own colours; the cursor does not move.
+  // A capability that blanks (ed, el, el1) where the cursor is to go, in
+  // the terminal's own colours; the cursor does not move. Nothing where the
+  // terminal lacks it.
   void blank_with(const std::string& capability);
   // The console's rows stand `offset` rows lower on the terminal (higher
   // when below 0): row r is the terminal's row r + offset. Rows and

@@ -124,18 +124,14 @@ void TerminalScreen::write_text(std::string_view text) {
   const std::string_view shown =
       text.substr(0, fitting_bytes(text, model_.columns() + 1 - column, utf8_));
   if (shown.empty()) return;
-  if (!on_terminal(row)) {
-    // Kept for when the terminal shows the row again.
-    const int cells = model_.write_text(shown);
-    lowest_written_row_ = std::max(lowest_written_row_, row);
-    note_written(row, column, column + cells - 1);
-    return;
-  }
   // The encoder goes first, while the model still holds the cells the text
   // replaces: comparing them is how it finds a text moved by one cell, which
-  // the terminal can shift itself.
-  output_.move(row, column);
-  output_.write_over(shown, model_.foreground(), model_.background());
+  // the terminal can shift itself. A row off the terminal is kept in the
+  // model alone, for when the terminal shows it again.
+  if (on_terminal(row)) {
+    output_.move(row, column);
+    output_.write_over(shown, model_.foreground(), model_.background());
+  }
   const int cells = model_.write_text(shown);
   lowest_written_row_ = std::max(lowest_written_row_, row);
   note_written(row, column, column + cells - 1);
@@ -200,7 +196,7 @@ void TerminalScreen::draw_in_place_at(int offset, int first_row, int first_colum
   }
   if (on_terminal(first_row)) {
     output_.move(first_row, std::min(first_column, model_.columns()));
-    output_.clear_to_end();
+    output_.blank_with(caps_.clear_to_end);
   }
   repaint();
 }
@@ -282,7 +278,7 @@ std::string TerminalScreen::leave_at_row_bytes(int row) const {
   fresh.reset_modes();
   fresh.take();
   fresh.leave_at_row(row, terminal_rows_);
-  if (owns_rest_of_screen()) fresh.clear_to_end();
+  if (owns_rest_of_screen()) fresh.blank_with(caps_.clear_to_end);
   return fresh.take();
 }
 
@@ -298,7 +294,7 @@ std::string TerminalScreen::erase_in_place_bytes(int first_row, int first_column
   }
   if (on_terminal(first_row)) {
     fresh.move(first_row, first_column);
-    fresh.clear_to_end();
+    fresh.blank_with(caps_.clear_to_end);
   }
   fresh.leave_at_row(leave_row, terminal_rows_);
   return fresh.take();
@@ -337,7 +333,7 @@ std::string TerminalScreen::closing_bytes() {
   output_.leave_at_row(lowest_written_row_ + 1, terminal_rows_);
   // What the program cleared and left blank below its last row is the
   // user's again, in the user's colours.
-  if (owns_rest_of_screen()) output_.clear_to_end();
+  if (owns_rest_of_screen()) output_.blank_with(caps_.clear_to_end);
   return output_.take();
 }
 

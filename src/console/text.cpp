@@ -205,6 +205,24 @@ void PasteFilter::feed(std::string_view raw, std::string& out) {
   }
 }
 
+std::string shown_on_one_line(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    utf8proc_int32_t code_point = 0;
+    const auto length = static_cast<std::size_t>(decode_at(text, at, code_point));
+    // A byte that is not UTF-8 decodes as a negative code point.
+    const bool control = code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0) ||
+                         code_point == 0x2028 || code_point == 0x2029;
+    if (control) {
+      shown += '?';
+    } else {
+      shown.append(text, at, length);
+    }
+    at += length;
+  }
+  return shown;
+}
+
 std::string paste_as_text(std::string_view raw) {
   std::string out;
   PasteFilter filter;

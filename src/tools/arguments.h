@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,48 +19,6 @@ inline std::optional<int> whole_number_in(std::string_view text, int low, int hi
   const auto [stop, failure] = std::from_chars(text.data(), end, value);
   if (failure != std::errc() || stop != end || value < low || value > high) return std::nullopt;
   return value;
-}
-
-// The text as one line that cannot drive a terminal, for messages that
-// quote the command line: '?' for each C0 control, DEL, C1 control (a raw
-// byte or U+0080 to U+009F in UTF-8), line or paragraph separator (U+2028,
-// U+2029) and each byte that is not part of valid UTF-8; valid UTF-8
-// otherwise as it is.
-inline std::string shown_on_one_line(std::string_view text) {
-  std::string shown;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80                   ? 1
-                         : lead >= 0xC2 && lead < 0xE0 ? 2
-                         : lead >= 0xE0 && lead < 0xF0 ? 3
-                         : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                       : 0;
-    std::uint32_t code_point = length == 1 ? lead : lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0U;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      code_point = (code_point << 6) | (next & 0x3FU);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    const std::uint32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
-    if (code_point < least || (code_point >= 0xD800 && code_point < 0xE000) ||
-        code_point > 0x10FFFF) {
-      length = 0;
-    }
-    const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0) ||
-                         code_point == 0x2028 || code_point == 0x2029;
-    if (length == 0 || control) {
-      shown += '?';
-      at += length == 0 ? 1 : length;
-    } else {
-      shown.append(text, at, length);
-      at += length;
-    }
-  }
-  return shown;
 }
 
 // Reads the value of an option that takes one: from "--name=value" or from

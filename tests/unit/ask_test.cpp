@@ -1,4 +1,5 @@
 #include <fieldentry/memory_console.h>
+#include <fieldentry/text.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +84,7 @@ TEST(ToolMessages, ArgumentsAreShownOnOneLineThatCannotDriveTheTerminal) {
       {"Jos\u00e9 \u6587 \U0001F1EB\U0001F1F7 e\u0301",
        "Jos\u00e9 \u6587 \U0001F1EB\U0001F1F7 e\u0301"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tools::shown_on_one_line(c.text), c.shown) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(fieldentry::shown_on_one_line(c.text), c.shown) << c.shown;
 }
 
 TEST(AskArguments, EveryEndingKeyHasItsOwnStatus) {

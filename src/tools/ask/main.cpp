@@ -1,6 +1,7 @@
 // fieldentry-ask: one field for shell scripts, as in
 //   name=$(fieldentry-ask --label 'Name: ' --width 20 --initial José)
 #include <fieldentry/terminal_console.h>
+#include <fieldentry/text.h>
 
 #include <cstdio>
 #include <exception>
@@ -17,7 +18,7 @@ using namespace fieldentry;
 
 // One line, whatever the message quotes from the command line.
 int fail(const std::string& message) {
-  std::fprintf(stderr, "fieldentry-ask: %s\n", tools::shown_on_one_line(message).c_str());
+  std::fprintf(stderr, "fieldentry-ask: %s\n", fieldentry::shown_on_one_line(message).c_str());
   return ask::status_failed;
 }
 

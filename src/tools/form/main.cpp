@@ -20,7 +20,7 @@ using namespace fieldentry::form_tool;
 
 // One line, whatever the message quotes from the command line.
 int fail(const std::string& message) {
-  std::fprintf(stderr, "fieldentry-form: %s\n", tools::shown_on_one_line(message).c_str());
+  std::fprintf(stderr, "fieldentry-form: %s\n", fieldentry::shown_on_one_line(message).c_str());
   return status_failed;
 }
 
