@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/terminfo.h"
+#include "terminal/unix/key_decoder.h"
+#include "terminal/unix/terminfo.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/terminfo.h"
+#include "terminal/unix/key_decoder.h"
+#include "terminal/unix/terminfo.h"
 #include "fuzz_support.h"
 
 namespace {

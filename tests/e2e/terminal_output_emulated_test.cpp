@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_output.h"
-#include "console/terminal_screen.h"
+#include "terminal/unix/terminal_output.h"
+#include "terminal/unix/terminal_screen.h"
 #include "e2e/pty_terminal.h"
 #include "support/terminfo_entries.h"
 #include "support/visible_bytes.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/terminfo.h"
+#include "terminal/unix/terminfo.h"
 
 namespace test_support {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "console/terminal_console.h"
+#include "terminal/unix/terminal_console.h"
 
 namespace {
 

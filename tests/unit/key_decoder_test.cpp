@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "terminal/unix/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "terminal/unix/terminfo.h"
 #include "support/visible_bytes.h"
 
 namespace fieldentry {

@@ -4,7 +4,7 @@
 // tall terminal, the escape delay option, bracketed paste, mouse clicks, and
 // a console that starts where the terminal's cursor is, or on fresh rows
 // below it.
-#include "console/terminal_io.h"
+#include "terminal/unix/terminal_io.h"
 
 #include <fieldentry/terminal_console.h>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "terminal/unix/terminfo.h"
 #include "support/pty_pair.h"
 #include "support/visible_bytes.h"
 

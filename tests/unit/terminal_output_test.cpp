@@ -16,7 +16,7 @@
 //   mach, mach-color: no msgr (attributes are lost when the cursor moves),
 //     sgr0 ESC [ 0 m
 //   pcansi: cub1 ESC [ D and cuf1 ESC [ C, but neither cuf nor hpa
-#include "console/terminal_output.h"
+#include "terminal/unix/terminal_output.h"
 
 #include <fieldentry/console.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // ESC [ ? 1 h ESC =, rmkx ESC [ ? 1 l ESC >, Ss ESC [ n SP q, Se ESC [ 2 SP q,
 // clear ESC [ H ESC [ 2 J, sgr0 ESC ( B ESC [ m, op ESC [ 39;49 m, cnorm
 // ESC [ ? 12 l ESC [ ? 25 h).
-#include "console/terminal_screen.h"
+#include "terminal/unix/terminal_screen.h"
 
 #include <fieldentry/console.h>
 #include <gtest/gtest.h>

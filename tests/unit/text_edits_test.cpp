@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "field/grapheme_line.h"
+#include "input/grapheme_line.h"
 #include "field_harness.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Windows console's key and mouse records as key presses and clicks,
 // and its rules for the cursor's height and the colour attribute.
-#include "console/windows_keys.h"
+#include "terminal/windows/windows_keys.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/windows_console.h"
+#include "terminal/windows/windows_console.h"
 
 namespace fieldentry {
 namespace {

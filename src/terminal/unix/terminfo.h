@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "terminal/unix/key_decoder.h"
 
 namespace fieldentry {
 

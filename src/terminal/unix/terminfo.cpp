@@ -1,4 +1,4 @@
-#include "console/terminfo.h"
+#include "terminal/unix/terminfo.h"
 
 #include <term.h>
 

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "console/terminfo.h"
+#include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
 

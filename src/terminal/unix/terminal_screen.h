@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_output.h"
-#include "console/terminfo.h"
+#include "terminal/unix/terminal_output.h"
+#include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
 

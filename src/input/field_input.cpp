@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "field/field_setup.h"
-#include "field/field_view.h"
-#include "field/grapheme_line.h"
-#include "field/numeric_parts.h"
+#include "input/field_setup.h"
+#include "input/field_view.h"
+#include "input/grapheme_line.h"
+#include "input/numeric_parts.h"
 
 namespace fieldentry {
 namespace {

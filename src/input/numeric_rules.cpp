@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "field/numeric_parts.h"
+#include "input/numeric_parts.h"
 
 namespace fieldentry {
 namespace {

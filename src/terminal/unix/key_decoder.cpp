@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "terminal/unix/key_decoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/windows_console.h"
+#include "terminal/windows/windows_console.h"
 
 #include <fieldentry/console.h>
 #include <fieldentry/screen_model.h>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/open_terminal.h"
-#include "console/windows_api.h"
-#include "console/windows_keys.h"
+#include "terminal/open_terminal.h"
+#include "terminal/windows/windows_api.h"
+#include "terminal/windows/windows_keys.h"
 
 namespace fieldentry {
 

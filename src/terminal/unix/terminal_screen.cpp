@@ -1,4 +1,4 @@
-#include "console/terminal_screen.h"
+#include "terminal/unix/terminal_screen.h"
 
 #include <fieldentry/text.h>
 

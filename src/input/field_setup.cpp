@@ -1,4 +1,4 @@
-#include "field/field_setup.h"
+#include "input/field_setup.h"
 
 #include <fieldentry/text.h>
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
-#include "console/terminal_io.h"
-#include "console/terminal_screen.h"
-#include "console/terminfo.h"
+#include "terminal/unix/key_decoder.h"
+#include "terminal/unix/terminal_io.h"
+#include "terminal/unix/terminal_screen.h"
+#include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
 

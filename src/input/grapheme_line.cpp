@@ -1,4 +1,4 @@
-#include "field/grapheme_line.h"
+#include "input/grapheme_line.h"
 
 #include <fieldentry/text.h>
 

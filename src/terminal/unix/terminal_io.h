@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_screen.h"
+#include "terminal/unix/terminal_screen.h"
 
 namespace fieldentry {
 

@@ -1,4 +1,4 @@
-#include "field/field_view.h"
+#include "input/field_view.h"
 
 #include <algorithm>
 

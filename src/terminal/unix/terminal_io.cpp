@@ -1,4 +1,4 @@
-#include "console/terminal_io.h"
+#include "terminal/unix/terminal_io.h"
 
 #include <fcntl.h>
 #include <poll.h>

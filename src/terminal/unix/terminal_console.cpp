@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "terminal/unix/terminal_console.h"
 
 #include <fieldentry/terminal_console.h>
 #include <fieldentry/text.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "console/open_terminal.h"
+#include "terminal/open_terminal.h"
 
 namespace fieldentry {
 namespace {

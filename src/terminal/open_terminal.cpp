@@ -1,6 +1,6 @@
 // open_terminal: the checks every backend shares, then the platform's own
 // console (terminfo on Unix, the Windows console on Windows).
-#include "console/open_terminal.h"
+#include "terminal/open_terminal.h"
 
 #include <fieldentry/terminal_console.h>
 

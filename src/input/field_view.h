@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field/grapheme_line.h"
+#include "input/grapheme_line.h"
 
 namespace fieldentry {
 

@@ -1,10 +1,10 @@
-#include "console/windows_keys.h"
+#include "terminal/windows/windows_keys.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "console/windows_api.h"
+#include "terminal/windows/windows_api.h"
 
 namespace fieldentry {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal_output.h"
+#include "terminal/unix/terminal_output.h"
 
 #include <fieldentry/text.h>
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "field/field_view.h"
-#include "field/grapheme_line.h"
+#include "input/field_view.h"
+#include "input/grapheme_line.h"
 
 namespace fieldentry {
 
