@@ -1,8 +1,11 @@
 #include <fieldentry/text.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "console/characters.h"
 
 namespace fieldentry {
 namespace {
@@ -128,7 +131,7 @@ std::size_t grapheme_size(std::string_view text, std::size_t at) {
 int grapheme_width(std::string_view cluster) {
   if (cluster.empty()) return 0;
   const auto first = static_cast<unsigned char>(cluster[0]);
-  if (cluster.size() == 1 && is_ascii(first)) return first >= 0x20 && first < 0x7F ? 1 : 0;
+  if (cluster.size() == 1 && is_ascii(first)) return is_printable_ascii(first) ? 1 : 0;
   utf8proc_int32_t lead = 0;
   std::size_t at = static_cast<std::size_t>(decode_at(cluster, 0, lead));
   if (lead < 0 || cannot_stand_alone(lead)) return 0;
@@ -228,6 +231,22 @@ std::string paste_as_text(std::string_view raw) {
   PasteFilter filter;
   filter.feed(raw, out);
   return out;
+}
+
+bool is_printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_printable_ascii(static_cast<unsigned char>(c)); });
+}
+
+DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
+  utf8proc_int32_t code_point = 0;
+  const auto length = static_cast<std::size_t>(decode_at(text, at, code_point));
+  if (code_point < 0) return {};
+  return {static_cast<char32_t>(code_point), length, true};
+}
+
+std::string size_text(int columns, int rows) {
+  return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 }  // namespace fieldentry

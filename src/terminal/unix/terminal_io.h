@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/unix/terminal_screen.h"
+#include "terminal/unix/byte_sink.h"
 
 namespace fieldentry {
 

@@ -10,19 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/unix/byte_sink.h"
 #include "terminal/unix/terminal_output.h"
 #include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
-
-// Where the screen's bytes go: the terminal, or a test's buffer.
-class ByteSink {
- public:
-  virtual void write(std::string_view bytes) = 0;
-
- protected:
-  ~ByteSink() = default;
-};
 
 class TerminalScreen {
  public:
