@@ -8,11 +8,6 @@
 namespace fieldentry {
 namespace {
 
-bool is_printable_byte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 32 && byte <= 126;
-}
-
 bool same_on_screen(const Cell& a, const Cell& b) {
   return a.text == b.text && a.foreground == b.foreground && a.background == b.background;
 }
@@ -32,14 +27,10 @@ std::string shorter_shift(const std::string& one, const std::string& parameteris
 
 }  // namespace
 
-bool is_printable_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_printable_byte);
-}
-
 std::string as_printable_ascii(std::string_view text) {
   std::string ascii(text);
   for (char& c : ascii) {
-    if (!is_printable_byte(c)) c = '?';
+    if (!is_printable_ascii(static_cast<unsigned char>(c))) c = '?';
   }
   return ascii;
 }

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console/characters.h"
 #include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
@@ -45,9 +46,6 @@ int pc_to_ansi(int pc_color);
 // for less.
 int cursor_style_for(int first_line, int last_line);
 
-// Whether every byte is a printable ASCII character (32-126): one byte and
-// one cell each, whatever the terminal's character set.
-bool is_printable_ascii(std::string_view text);
 // The text for a terminal that is not UTF-8: '?' for each byte outside 32-126.
 std::string as_printable_ascii(std::string_view text);
 
