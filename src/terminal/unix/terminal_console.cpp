@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "console/characters.h"
 #include "terminal/open_terminal.h"
 
 namespace fieldentry {
@@ -30,25 +31,12 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Text from the environment goes into a message: no control bytes.
-std::string printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-  }
-  return shown;
-}
-
 // The kernel's idea of the size, or else terminfo's.
 bool terminal_size(const TerminalIo& io, int& rows, int& columns) {
   if (io.size(rows, columns)) return true;
   rows = terminfo::number("lines");
   columns = terminfo::number("cols");
   return rows > 0 && columns > 0;
-}
-
-std::string size_text(int columns, int rows) {
-  return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 int escape_delay_of(const TerminalOptions& options) {
@@ -85,12 +73,12 @@ std::unique_ptr<Console> open_terminfo_console(int min_rows, int min_columns,
   int status = 0;
   if (!terminfo::setup(io->output_fd(), status)) {
     error = status == -1 ? "no terminfo database found"
-                         : "terminal type '" + printable(term) + "' is not known to terminfo";
+                         : "terminal type '" + as_printable_ascii(term) + "' is not known to terminfo";
     return nullptr;
   }
   TerminalCapabilities caps = load_capabilities(term);
   if (caps.cursor_address.empty()) {
-    error = "terminal type '" + printable(term) + "' cannot move the cursor";
+    error = "terminal type '" + as_printable_ascii(term) + "' cannot move the cursor";
     return nullptr;
   }
   int rows = 0;

@@ -178,7 +178,7 @@ bool TerminalOutput::can_shift() const {
 bool TerminalOutput::row_is_printable_ascii(int row, int from_column) const {
   for (int column = from_column; column <= columns_; ++column) {
     const std::string& text = screen_->cell(row, column).text;
-    if (text.size() != 1 || !is_printable_byte(text[0])) return false;
+    if (text.size() != 1 || !is_printable_ascii(static_cast<unsigned char>(text[0]))) return false;
   }
   return true;
 }
@@ -374,7 +374,7 @@ TerminalOutput::Motion TerminalOutput::rewrite_to(int row, int column) const {
     const Cell cell = cell_after_write(row, c);
     if (cell.foreground != foreground_ || cell.background != background_) return {};
     // A terminal that is not UTF-8 is sent one-byte characters only.
-    if (!utf8_ && (cell.text.size() != 1 || !is_printable_byte(cell.text[0]))) return {};
+    if (!utf8_ && (cell.text.size() != 1 || !is_printable_ascii(static_cast<unsigned char>(cell.text[0])))) return {};
     bytes += cell.text.size();
   }
   return {.times = column - column_, .rewrite = true, .rewritten_bytes = bytes};

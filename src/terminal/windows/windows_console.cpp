@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/characters.h"
 #include "terminal/open_terminal.h"
 #include "terminal/windows/windows_api.h"
 #include "terminal/windows/windows_keys.h"
@@ -179,10 +180,6 @@ std::wstring utf16(std::string_view utf8) {
 ConsoleWindow window_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   return {info.srWindow.Left, info.srWindow.Top, info.srWindow.Bottom - info.srWindow.Top + 1,
           info.srWindow.Right - info.srWindow.Left + 1};
-}
-
-std::string size_text(int columns, int rows) {
-  return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 // The console's handles; those opened here are closed with it.
