@@ -38,8 +38,8 @@
 //   shown (not UTF-8, control characters; on a console whose text is not
 //   UTF-8, anything but ASCII 32-126), longer than max_length, or holding a
 //   character wider than a scrolling field can show throws FieldTextInvalid
-//   before anything is drawn, as do options that make no sense (see
-//   FieldOptions).
+//   before anything is drawn; options that make no sense throw
+//   FieldOptionsInvalid (see FieldOptions).
 // - The classic call with 16-bit values keeps the original rules: characters
 //   32-125 only, one byte each, the width is the limit, Home and End are
 //   reported keys, Ctrl-Left and Ctrl-Right are refused, and an initial text
@@ -84,11 +84,20 @@ class FieldOffScreen : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
-// An initial text the field cannot take as it is, or options that make no
-// sense together; the message says which.
-class FieldTextInvalid : public std::invalid_argument {
+// Options that make no sense (a colour that is not one, a message placed
+// off the screen or in the field, a limit below unlimited_length; in a form,
+// fields or labels that overlap); the message says which.
+class FieldOptionsInvalid : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
+};
+
+// A text the field cannot take as it is: the initial text, a replacement,
+// a mask, a placeholder or a label (characters it cannot show, too long,
+// too wide); the message says which. One kind of FieldOptionsInvalid.
+class FieldTextInvalid : public FieldOptionsInvalid {
+ public:
+  using FieldOptionsInvalid::FieldOptionsInvalid;
 };
 
 // Whether the field takes a character, asked before it goes in: its code
@@ -177,8 +186,8 @@ void field_input(Console& console, std::int16_t row, std::int16_t column, std::i
 // Throws FieldOffScreen, naming the values, unless the field fits the screen.
 void check_field_fits(const Console& console, int row, int column, int width);
 // Throws what field_input(console, options) would throw before drawing
-// (FieldOffScreen, FieldTextInvalid), for a program that draws around the
-// field first.
+// (FieldOffScreen, FieldTextInvalid, FieldOptionsInvalid), for a program
+// that draws around the field first.
 void check_field_options(const Console& console, const FieldOptions& options);
 
 // The field routine one key at a time, for callers and tests that drive it
@@ -190,8 +199,8 @@ class FieldEditor {
   // cell; throws FieldOffScreen when it does not fit.
   FieldEditor(Console& console, int row, int column, int width, int numeric, bool report_keys,
               const std::string& text);
-  // The field of field_input(console, field); throws FieldOffScreen or
-  // FieldTextInvalid before anything is drawn.
+  // The field of field_input(console, field); throws FieldOffScreen,
+  // FieldTextInvalid or FieldOptionsInvalid before anything is drawn.
   explicit FieldEditor(Console& console, const FieldOptions& field);
   FieldEditor(FieldEditor&&) noexcept;
   FieldEditor& operator=(FieldEditor&&) = delete;

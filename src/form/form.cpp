@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "console/characters.h"
+#include "input/key_loop.h"
+
 namespace fieldentry {
 namespace {
 
@@ -146,7 +149,7 @@ const Form::State::Entry& Form::State::entry(int index) const {
 // Each field as its editor will have it, checked as field_input checks it,
 // and its label's place.
 void Form::State::prepare_entries(const Console& screen) {
-  if (options.fields.empty()) throw FieldTextInvalid("a form needs at least one field");
+  if (options.fields.empty()) throw FieldOptionsInvalid("a form needs at least one field");
   const bool utf8 = screen.text_is_utf8();
   for (const FormField& spec : options.fields) {
     Entry e;
@@ -170,10 +173,10 @@ void Form::State::prepare_entries(const Console& screen) {
       throw FieldOffScreen(which + error.what());
     } catch (const FieldTextInvalid& error) {
       throw FieldTextInvalid(which + error.what());
+    } catch (const FieldOptionsInvalid& error) {
+      throw FieldOptionsInvalid(which + error.what());
     }
-    const bool showable = utf8 ? is_showable_text(spec.label)
-                               : std::all_of(spec.label.begin(), spec.label.end(),
-                                             [](char c) { return c >= 32 && c < 127; });
+    const bool showable = utf8 ? is_showable_text(spec.label) : is_printable_ascii(spec.label);
     if (!showable) {
       throw FieldTextInvalid("the label " + quoted(spec.label) +
                              " has characters that cannot be shown");
@@ -188,8 +191,7 @@ void Form::State::prepare_entries(const Console& screen) {
       throw FieldOffScreen("the label " + quoted(spec.label) + " at row " +
                            std::to_string(e.label.row) + ", column " +
                            std::to_string(e.label.first) + " does not fit the " +
-                           std::to_string(screen.columns()) + "x" + std::to_string(screen.rows()) +
-                           " screen (columns x rows)");
+                           size_text(screen.columns(), screen.rows()) + " screen (columns x rows)");
     }
     entries_.push_back(std::move(e));
   }
@@ -207,7 +209,7 @@ void Form::State::check_overlaps() const {
   for (std::size_t i = 0; i < taken.size(); ++i) {
     for (std::size_t j = i + 1; j < taken.size(); ++j) {
       if (taken[i].first.overlaps(taken[j].first)) {
-        throw FieldTextInvalid(taken[i].second + " and " + taken[j].second + " overlap");
+        throw FieldOptionsInvalid(taken[i].second + " and " + taken[j].second + " overlap");
       }
     }
   }
@@ -218,7 +220,9 @@ void Form::State::check_names() const {
     const std::string& name = entries_[i].name;
     if (name.empty()) continue;
     for (std::size_t j = i + 1; j < entries_.size(); ++j) {
-      if (entries_[j].name == name) throw FieldTextInvalid("two fields are named " + quoted(name));
+      if (entries_[j].name == name) {
+        throw FieldOptionsInvalid("two fields are named " + quoted(name));
+      }
     }
   }
 }
@@ -505,13 +509,7 @@ Form::Form(Form&& other) noexcept : state_(std::move(other.state_)) {
 Form::~Form() = default;
 
 FormResult Form::run() {
-  while (!done()) {
-    sound_pending_beep();
-    std::optional<KeyPress> key;
-    while (!(key = state_->console.poll_key())) state_->console.wait_for_key();
-    handle_key(*key);
-  }
-  finish();
+  run_key_loop(state_->console, *this);
   return {submitted(), key_code(), values()};
 }
 

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/characters.h"
+
 namespace fieldentry {
 namespace {
 
-bool is_classic_printable(unsigned char c) { return c >= 32 && c <= 125; }
-bool is_ascii_printable(unsigned char c) { return c >= 32 && c <= 126; }
+bool is_classic_printable(unsigned char c) { return is_printable_ascii(c) && c <= 125; }
 
 // At most `width` characters, those outside 32-125 as blanks.
 std::string fit_text(const std::string& text, int width) {
@@ -59,7 +60,7 @@ struct Finding {
 Finding first_unshowable(std::string_view text, bool utf8) {
   for (const Segment& s : segments(text, utf8)) {
     const auto first = static_cast<unsigned char>(text[s.start]);
-    if (!utf8 && !is_ascii_printable(first)) return {Unshowable::not_ascii, s.start, first};
+    if (!utf8 && !is_printable_ascii(first)) return {Unshowable::not_ascii, s.start, first};
     if (utf8 && s.size == 1 && first >= 0x80) return {Unshowable::not_utf8, s.start, first};
     if (cells_of(text.substr(s.start, s.size), utf8) == 0) {
       return {Unshowable::not_alone, s.start, first};
@@ -119,28 +120,27 @@ FieldCells placeholder_cells(std::string_view placeholder, bool utf8, int width)
 
 void check_color(int color, const char* name) {
   if (color < -1 || color > 15) {
-    throw FieldTextInvalid(std::string(name) + " " + std::to_string(color) +
-                           " is not a colour: 0-15, or -1 for the field's");
+    throw FieldOptionsInvalid(std::string(name) + " " + std::to_string(color) +
+                              " is not a colour: 0-15, or -1 for the field's");
   }
 }
 
 void check_message_place(const Console& console, const FieldOptions& options) {
-  const std::string screen =
-      std::to_string(console.columns()) + "x" + std::to_string(console.rows()) + " screen";
+  const std::string screen = size_text(console.columns(), console.rows()) + " screen";
   if (options.message_row < 0 || options.message_row > console.rows()) {
-    throw FieldTextInvalid("message_row " + std::to_string(options.message_row) + " is off the " +
-                           screen + " (0: no message)");
+    throw FieldOptionsInvalid("message_row " + std::to_string(options.message_row) +
+                              " is off the " + screen + " (0: no message)");
   }
   if (options.message_row != 0 &&
       (options.message_column < 1 || options.message_column > console.columns())) {
-    throw FieldTextInvalid("message_column " + std::to_string(options.message_column) +
-                           " is off the " + screen);
+    throw FieldOptionsInvalid("message_column " + std::to_string(options.message_column) +
+                              " is off the " + screen);
   }
   if (options.message_row == options.row && options.message_column >= options.column &&
       options.message_column < options.column + options.width) {
-    throw FieldTextInvalid("the message at row " + std::to_string(options.message_row) +
-                           ", column " + std::to_string(options.message_column) +
-                           " would stand in the field");
+    throw FieldOptionsInvalid("the message at row " + std::to_string(options.message_row) +
+                              ", column " + std::to_string(options.message_column) +
+                              " would stand in the field");
   }
   check_color(options.message_foreground, "message_foreground");
   check_color(options.message_background, "message_background");
@@ -166,15 +166,7 @@ TextMeasure measure_text(const std::vector<Segment>& characters, std::string_vie
 
 // The cells the text takes as the field shows it.
 int cells_shown(const TextMeasure& measure, const FieldLook& look) {
-  switch (look.mask) {
-    case MaskKind::character:
-      return measure.count;
-    case MaskKind::hidden:
-      return 0;
-    case MaskKind::none:
-      break;
-  }
-  return measure.cells;
+  return look.shown_cells(measure.count, measure.cells);
 }
 
 void check_widest(const TextMeasure& measure, const FieldLook& look, const std::string& what) {
@@ -187,8 +179,8 @@ void check_widest(const TextMeasure& measure, const FieldLook& look, const std::
 
 int max_length_for(const FieldOptions& options, int characters) {
   if (options.max_length < unlimited_length) {
-    throw FieldTextInvalid("max_length " + std::to_string(options.max_length) +
-                           ": give the most characters, 0 for the width, or unlimited_length");
+    throw FieldOptionsInvalid("max_length " + std::to_string(options.max_length) +
+                              ": give the most characters, 0 for the width, or unlimited_length");
   }
   if (options.max_length > 0 && characters > options.max_length) {
     throw FieldTextInvalid("the initial text has " + std::to_string(characters) +
@@ -207,12 +199,17 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
   FieldSetup setup;
   setup.row = row;
   setup.column = column;
-  setup.classic = true;
-  setup.characters = GraphemeLine::Characters::bytes;
-  setup.utf8 = console.text_is_utf8();
+  setup.typed = Typed::classic_ascii;
+  setup.console_utf8 = console.text_is_utf8();
   setup.max_length = width;
   setup.numeric = numeric;
+  // The classic keys: Home and End end the field with the other reported
+  // keys or are refused; no word moves; no Shift-Tab.
   setup.report_keys = report_keys;
+  setup.report_home_end = report_keys;
+  setup.home_end_move = false;
+  setup.word_moves = false;
+  setup.shift_tab_known = false;
   setup.look.width = width;
   setup.text = fit_text(text, width);
   return setup;
@@ -227,18 +224,16 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   FieldSetup setup;
   setup.row = options.row;
   setup.column = options.column;
-  setup.characters = utf8 ? GraphemeLine::Characters::clusters : GraphemeLine::Characters::bytes;
-  setup.utf8 = utf8;
+  setup.typed = utf8 ? Typed::showable : Typed::ascii;
+  setup.console_utf8 = utf8;
   setup.numeric = options.numeric;
   setup.report_keys = options.report_keys;
   setup.report_home_end = options.report_home_end;
   setup.filter = options.filter;
   setup.check = options.check;
   setup.checked_keys = options.checked_keys;
-  setup.message_row = options.message_row;
-  setup.message_column = options.message_column;
-  setup.message_foreground = options.message_foreground;
-  setup.message_background = options.message_background;
+  setup.message = {options.message_row, options.message_column, options.message_foreground,
+                   options.message_background};
   setup.text = options.text;
 
   const std::vector<Segment> characters = segments(options.text, utf8);
@@ -260,7 +255,7 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 }
 
 void check_replacement_text(const FieldSetup& setup, std::string_view text) {
-  if (setup.classic) {
+  if (setup.typed == Typed::classic_ascii) {
     const bool fits = static_cast<int>(text.size()) <= setup.look.width &&
                       std::all_of(text.begin(), text.end(), [](char c) {
                         return is_classic_printable(static_cast<unsigned char>(c));
@@ -268,8 +263,9 @@ void check_replacement_text(const FieldSetup& setup, std::string_view text) {
     if (!fits) throw FieldTextInvalid("the text does not fit this field (32-125, the width)");
     return;
   }
-  check_showable(text, setup.utf8, "the text");
-  const TextMeasure measure = measure_text(segments(text, setup.utf8), text, setup.utf8);
+  const bool utf8 = setup.typed == Typed::showable;
+  check_showable(text, utf8, "the text");
+  const TextMeasure measure = measure_text(segments(text, utf8), text, utf8);
   if (setup.max_length != unlimited_length && measure.count > setup.max_length) {
     throw FieldTextInvalid("the text has " + std::to_string(measure.count) +
                            " characters; this field holds at most " +
@@ -281,6 +277,19 @@ void check_replacement_text(const FieldSetup& setup, std::string_view text) {
                            " cells; this field has " + std::to_string(look.width));
   }
   check_widest(measure, look, "the text");
+}
+
+bool field_fits(int rows, int columns, int row, int column, int width) {
+  return row >= 1 && row <= rows && column >= 1 && column <= columns && width >= 1 &&
+         width <= columns - column + 1;
+}
+
+void check_field_fits(const Console& console, int row, int column, int width) {
+  if (field_fits(console.rows(), console.columns(), row, column, width)) return;
+  throw FieldOffScreen("a field at row " + std::to_string(row) + ", column " +
+                       std::to_string(column) + ", width " + std::to_string(width) +
+                       " does not fit the " + size_text(console.columns(), console.rows()) +
+                       " screen (columns x rows)");
 }
 
 void check_field_options(const Console& console, const FieldOptions& options) {

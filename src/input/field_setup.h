@@ -1,6 +1,7 @@
 // What a field is, once its options have been checked: the rules its keys
-// follow and how it shows its text. The classic call's rules and the
-// options' rules are both one FieldSetup.
+// follow, named, and how it shows its text. The classic call and the
+// options are two ways of filling in one FieldSetup; nothing past this file
+// asks which call a field serves.
 #pragma once
 
 #include <fieldentry/field_input.h>
@@ -9,43 +10,61 @@
 #include <string_view>
 #include <vector>
 
+#include "input/field_message.h"
 #include "input/field_view.h"
 #include "input/grapheme_line.h"
 
 namespace fieldentry {
 
+// The characters a field takes as typed and pasted.
+enum class Typed {
+  classic_ascii,  // 32-125, a byte each
+  ascii,          // 32-126, a byte each
+  showable,       // any character the console can show (UTF-8)
+};
+
 struct FieldSetup {
   int row = 1;
   int column = 1;
-  // The classic rules: characters 32-125, Home and End only as reported keys,
-  // no word moves.
-  bool classic = false;
-  GraphemeLine::Characters characters = GraphemeLine::Characters::bytes;
-  // Whether pasted and typed text is UTF-8.
-  bool utf8 = false;
+  Typed typed = Typed::ascii;
+  // The console's text is UTF-8: pastes and messages are read as UTF-8,
+  // whatever the field takes of them.
+  bool console_utf8 = false;
   int max_length = 0;  // characters, or unlimited_length
   int numeric = any_text;
-  bool report_keys = false;
-  bool report_home_end = false;
+
+  // The keys' rules.
+  bool report_keys = false;      // Tab, F1-F10, Up, Down, Page Up, Page Down
+  bool report_home_end = false;  // Home and End end the field
+  bool home_end_move = true;     // otherwise, Home and End move; else refused
+  bool word_moves = true;        // Ctrl-Left and Ctrl-Right
+  bool shift_tab_known = true;   // Shift-Tab is reported with the other keys
+
   CharacterFilter filter = {};
   TextCheck check = {};
   std::vector<int> checked_keys = {};
-  int message_row = 0;
-  int message_column = 1;
-  int message_foreground = -1;
-  int message_background = -1;
+  FieldMessagePlace message = {};
   FieldLook look = {};
   std::string text = {};
+
+  GraphemeLine::Characters characters() const {
+    return typed == Typed::showable ? GraphemeLine::Characters::clusters
+                                    : GraphemeLine::Characters::bytes;
+  }
+  // The highest code point typed, for the fields that take ASCII alone.
+  char32_t highest_ascii() const { return typed == Typed::classic_ascii ? 125 : 126; }
 };
 
 // The classic call's field: the text cut to the width, characters outside
-// 32-125 in it kept as blanks.
+// 32-125 in it kept as blanks. Throws FieldOffScreen.
 FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
                          bool report_keys, const std::string& text);
-// Throws FieldOffScreen or FieldTextInvalid.
+// Throws FieldOffScreen, FieldTextInvalid or FieldOptionsInvalid.
 FieldSetup options_setup(const Console& console, const FieldOptions& options);
 // Throws FieldTextInvalid unless the field could hold the text: characters
 // it can show, within its limit, in its cells unless it scrolls.
 void check_replacement_text(const FieldSetup& setup, std::string_view text);
+// Whether a field of that place and width lies on a screen of that size.
+bool field_fits(int rows, int columns, int row, int column, int width);
 
 }  // namespace fieldentry

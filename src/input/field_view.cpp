@@ -4,18 +4,6 @@
 
 namespace fieldentry {
 
-int shown_cells(const GraphemeLine& line, int i, const FieldLook& look) {
-  switch (look.mask) {
-    case MaskKind::character:
-      return 1;
-    case MaskKind::hidden:
-      return 0;
-    case MaskKind::none:
-      break;
-  }
-  return line.cells(i);
-}
-
 void lay_out(const GraphemeLine& line, const FieldLook& look, int first, FieldLayout& layout) {
   layout.offsets.assign(1, 0);
   layout.left_marker = false;
@@ -150,7 +138,7 @@ void FieldPainter::draw_all(const FieldCells& cells, int text_end, int cursor_ce
   shown_ = cells;
 }
 
-void FieldPainter::update(const FieldCells& cells, int must_from, int must_to, int cursor_cell) {
+CellRange FieldPainter::changed_cells(const FieldCells& cells, CellRange must) const {
   int from = width_;
   int to = 0;
   for (int i = 0; i < width_; ++i) {
@@ -158,17 +146,29 @@ void FieldPainter::update(const FieldCells& cells, int must_from, int must_to, i
     from = std::min(from, i);
     to = i + 1;
   }
-  if (must_from >= 0 && must_from < must_to) {
-    from = std::min(from, must_from);
-    to = std::max(to, std::min(must_to, width_));
+  if (must.from >= 0 && !must.empty()) {
+    from = std::min(from, must.from);
+    to = std::max(to, std::min(must.to, width_));
   }
-  if (from >= to) return place_cursor(cursor_cell);
-  // Whole wide characters, those shown and those to show.
+  if (from >= to) return {};
   const auto continues = [&](int i) { return cells.text(i).empty() || shown_.text(i).empty(); };
   while (from > 0 && continues(from)) --from;
   while (to < width_ && continues(to)) ++to;
-  rewrite(from, to, cursor_cell, [&] { write_cells(cells, from, to); });
-  shown_ = cells;
+  return {from, to};
+}
+
+void FieldPainter::paint(const FieldCells& cells, int first_cell, CellRange range,
+                         int cursor_cell) {
+  const int start = column_ + range.from;
+  const int final_column = column_ + cursor_cell;
+  const bool move_first = console_.cursor_column() != start;
+  const bool move_after = column_ + range.to != final_column;
+  const bool hide = move_first || move_after;
+  if (move_first) console_.move_to_column(start);
+  if (hide) console_.set_cursor_visible(false);
+  write_cells(cells, range.from - first_cell, range.to - first_cell);
+  if (move_after) console_.move_to_column(final_column);
+  if (hide) console_.set_cursor_visible(true);
 }
 
 void FieldPainter::place_cursor(int cursor_cell) {
@@ -186,6 +186,97 @@ void FieldPainter::write_cells(const FieldCells& cells, int from, int to) {
     console_.write_text(cells.text_of(run_start, i));
     if (dim) console_.set_colors(foreground_, background_);
   }
+}
+
+FieldView::FieldView(Console& console, int row, int column, const FieldLook& look, int foreground,
+                     int background)
+    : look_(look), painter_(console, row, column, look.width, foreground, background) {}
+
+void FieldView::draw_all(const GraphemeLine& line, int cursor, bool move_always) {
+  view_first_ = first_shown(line, look_, cursor, view_first_, layout_);
+  fill_cells(line, look_, layout_, cells_);
+  painter_.draw_all(cells_, layout_.text_end(), cursor_cell(line, cursor), move_always);
+  text_end_ = layout_.text_end();
+}
+
+int FieldView::cursor_cell(const GraphemeLine& line, int cursor) const {
+  if (look_.shows_text_as_is()) return line.cells_before(cursor);
+  return fieldentry::cursor_cell(layout_, look_, cursor);
+}
+
+void FieldView::show(const GraphemeLine& line, int cursor, const FieldChange& change, bool fits) {
+  const bool as_is = look_.shows_text_as_is();
+  const CellRange changed =
+      as_is ? changed_as_is(line, change) : changed_in_view(line, cursor, change);
+  if (!fits) return;
+  const int cursor_at = cursor_cell(line, cursor);
+  if (changed.empty()) return painter_.place_cursor(cursor_at);
+  // cells_ holds the changed cells alone for a field shown as is, all of
+  // them otherwise.
+  painter_.paint(cells_, as_is ? changed.from : 0, changed, cursor_at);
+  if (!as_is) painter_.now_shows(cells_);
+}
+
+// From the first character the edit changed: to the end of the text, old
+// or new, when what follows moved, or that character's cells; all the
+// placeholder's when it comes or goes.
+CellRange FieldView::changed_as_is(const GraphemeLine& line, const FieldChange& change) {
+  if (change.first < 0) return {};
+  const int size = line.size();
+  const int text_end = line.total_cells();
+  const int placeholder = look_.placeholder.size();
+  int first = change.first;
+  int from = line.cells_before(first);
+  int to = change.shifted ? std::max(text_end_, text_end)
+                          : from + (first < size ? line.cells(first) : 0);
+  if (placeholder > 0 && (change.size_before == 0) != (size == 0)) {
+    first = 0;
+    from = 0;
+    to = std::max(to, placeholder);
+  }
+  text_end_ = text_end;
+  if (from >= to) return {};
+  cells_.clear();
+  int cell = from;
+  if (size == 0 && placeholder > 0) {
+    for (; cell < std::min(placeholder, to); ++cell) {
+      cells_.add(look_.placeholder.text(cell), look_.placeholder.dim(cell));
+    }
+  } else {
+    for (int i = first; i < size && cell < to; ++i) {
+      cells_.add(line.character(i));
+      const int cells = line.cells(i);
+      for (int k = 1; k < cells; ++k) cells_.add({});
+      cell += cells;
+    }
+  }
+  for (; cell < to; ++cell) cells_.add(" ");
+  return {from, to};
+}
+
+// The cells that differ from those shown, and when the view stayed, all
+// from the first character the edit changed: to the end of the text, old
+// or new, when what follows moved, or that character's cells.
+CellRange FieldView::changed_in_view(const GraphemeLine& line, int cursor,
+                                     const FieldChange& change) {
+  const int previous_first = view_first_;
+  const int previous_end = text_end_;
+  view_first_ = first_shown(line, look_, cursor, view_first_, layout_);
+  // The cursor moved within what shows: the cells are as they were.
+  if (change.first < 0 && view_first_ == previous_first) return {};
+  fill_cells(line, look_, layout_, cells_);
+  text_end_ = layout_.text_end();
+  CellRange must{-1, -1};
+  if (change.first >= layout_.first && change.first <= layout_.last &&
+      view_first_ == previous_first && look_.mask != MaskKind::hidden) {
+    must.from = layout_.offset_of(change.first);
+    if (change.shifted) {
+      must.to = std::max(previous_end, layout_.text_end());
+    } else if (change.first < layout_.last) {
+      must.to = must.from + shown_cells(line, change.first, look_);
+    }
+  }
+  return painter_.changed_cells(cells_, must);
 }
 
 }  // namespace fieldentry

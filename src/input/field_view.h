@@ -4,7 +4,9 @@
 // hidden ('<' in the first cell, '>' in the last). A mask shows one mask
 // character per character, or nothing at all; a placeholder shows dimmed
 // while the text is empty. The painter brings the console's cells in line
-// with that, writing only cells that change.
+// with that, writing only cells that change. FieldView puts these together
+// for one field: whatever an edit changed, it finds the cells to write and
+// writes them one way.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -74,10 +76,32 @@ struct FieldLook {
 
   // The widest character a scrolling field can show whatever is hidden.
   int widest_shown() const { return markers ? width - 2 : width; }
+
+  // The cells a character of `cells` cells takes as the field shows it: its
+  // own, one under a mask, none hidden; and `count` characters of `cells`
+  // cells in all. The one place that says what a mask shows.
+  int shown_cells(int cells) const { return shown_cells(1, cells); }
+  int shown_cells(int count, int cells) const {
+    switch (mask) {
+      case MaskKind::character:
+        return count;
+      case MaskKind::hidden:
+        return 0;
+      case MaskKind::none:
+        break;
+    }
+    return cells;
+  }
+  // A field that does not scroll and shows its text as it is has its text
+  // in its cells from the first on, blanks after it: the cells follow from
+  // the text alone.
+  bool shows_text_as_is() const { return !scrolls && mask == MaskKind::none; }
 };
 
-// Cells character i takes in the field: its own, one under a mask, none hidden.
-int shown_cells(const GraphemeLine& line, int i, const FieldLook& look);
+// Cells character i takes in the field.
+inline int shown_cells(const GraphemeLine& line, int i, const FieldLook& look) {
+  return look.shown_cells(line.cells(i));
+}
 
 // The characters shown, from `first`, and their cells.
 struct FieldLayout {
@@ -105,6 +129,13 @@ int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor);
 void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
                 FieldCells& cells);
 
+// Cells [from, to) of a field; empty when from >= to.
+struct CellRange {
+  int from = 0;
+  int to = 0;
+  bool empty() const { return from >= to; }
+};
+
 // Writes a field's cells through the console and keeps what it wrote.
 class FieldPainter {
  public:
@@ -114,23 +145,24 @@ class FieldPainter {
   // the cells up to text_end in one write, then the rest, with the cursor
   // hidden, and the cursor to its cell (always, when move_always).
   void draw_all(const FieldCells& cells, int text_end, int cursor_cell, bool move_always);
-  // Writes the cells that differ from those shown, and at least the cells
-  // from must_from to must_to (an edit's, written even where they look the
-  // same), then puts the cursor on its cell. The cursor is hidden for the
-  // write unless it stands where the write starts and ends where the cursor
-  // belongs.
-  void update(const FieldCells& cells, int must_from, int must_to, int cursor_cell);
+  // The cells [from, to) that differ from those shown, widened to take in
+  // at least [must_from, must_to) (an edit's, written even where they look
+  // the same) and whole wide characters, those shown and those to show.
+  CellRange changed_cells(const FieldCells& cells, CellRange must) const;
+  // Writes cells [range.from, range.to) of the field, cells[k] standing in
+  // cell first_cell + k, then puts the cursor on its cell: hidden for the
+  // write unless it stands where the write starts and ends where the
+  // cursor belongs.
+  void paint(const FieldCells& cells, int first_cell, CellRange range, int cursor_cell);
+  // The field's cells are now these, for changed_cells to compare with.
+  void now_shows(const FieldCells& cells) { shown_ = cells; }
   // The cursor to its cell, the cells as they are.
   void place_cursor(int cursor_cell);
-  // Lets `write` write cells [from, to) at the cursor, then puts the cursor
-  // on its cell: hidden for the write unless it stands where the write
-  // starts and ends where the cursor belongs.
-  template <typename Write>
-  void rewrite(int from, int to, int cursor_cell, Write write);
-  // Cells [from, to), the dimmed ones in dark grey.
-  void write_cells(const FieldCells& cells, int from, int to);
 
  private:
+  // Cells [from, to) of `cells`, the dimmed ones in dark grey.
+  void write_cells(const FieldCells& cells, int from, int to);
+
   Console& console_;
   int row_;
   int column_;
@@ -140,18 +172,54 @@ class FieldPainter {
   FieldCells shown_;
 };
 
-template <typename Write>
-void FieldPainter::rewrite(int from, int to, int cursor_cell, Write write) {
-  const int start = column_ + from;
-  const int final_column = column_ + cursor_cell;
-  const bool move_first = console_.cursor_column() != start;
-  const bool move_after = column_ + to != final_column;
-  const bool hide = move_first || move_after;
-  if (move_first) console_.move_to_column(start);
-  if (hide) console_.set_cursor_visible(false);
-  write();
-  if (move_after) console_.move_to_column(final_column);
-  if (hide) console_.set_cursor_visible(true);
-}
+// What an edit did, for drawing it: from the first character it changed
+// or moved (-1: none, the cursor moved), whether what follows moved
+// (shifted), and how many characters there were before it.
+struct FieldChange {
+  int first = -1;
+  bool shifted = false;
+  int size_before = 0;
+};
+
+// One field as drawn: which part of the text shows, its cells, and the
+// painter that brings the console in line with them.
+class FieldView {
+ public:
+  FieldView(Console& console, int row, int column, const FieldLook& look, int foreground,
+            int background);
+
+  const FieldLook& look() const { return look_; }
+  // Every cell, the view following the cursor (the cursor moved always
+  // when move_always).
+  void draw_all(const GraphemeLine& line, int cursor, bool move_always);
+  // After an edit or a move: the cells it changed, written, and the cursor
+  // to its cell; nothing but the view's own bookkeeping while the field
+  // does not fit the screen.
+  void show(const GraphemeLine& line, int cursor, const FieldChange& change, bool fits);
+  // The text starts again from its first character.
+  void restart() { view_first_ = 0; }
+  // The cell the cursor stands on, from the field's first.
+  int cursor_cell(const GraphemeLine& line, int cursor) const;
+  // Where the cursor can be put before the view has followed it: its cell
+  // where the cells follow from the text, else the first.
+  int cell_known_before_view(const GraphemeLine& line, int cursor) const {
+    return look_.shows_text_as_is() ? cursor_cell(line, cursor) : 0;
+  }
+
+ private:
+  // The cells an edit changed, with the cells to write in changed_: for a
+  // field whose cells follow from its text, worked out from the change;
+  // otherwise by comparing every cell with those shown.
+  CellRange changed_as_is(const GraphemeLine& line, const FieldChange& change);
+  CellRange changed_in_view(const GraphemeLine& line, int cursor, const FieldChange& change);
+
+  FieldLook look_;
+  FieldPainter painter_;
+  int view_first_ = 0;
+  int text_end_ = 0;  // the cell after the text shown
+  FieldLayout layout_;
+  // The field's cells (a scrolling or masked field) or the changed ones.
+  FieldCells cells_;
+};
 
 }  // namespace fieldentry

@@ -13,11 +13,15 @@ namespace {
 
 using namespace fieldentry;
 
+// Which error: a text the field cannot take, or options that make no sense.
+enum class Refused { text, options };
+
 struct InvalidCase {
   const char* name;
   FieldOptions options;
   bool utf8;
   const char* message;
+  Refused refused = Refused::text;
 };
 
 TEST(FieldOptions, WhatTheFieldCannotTakeIsAnErrorBeforeAnythingIsDrawn) {
@@ -44,7 +48,11 @@ TEST(FieldOptions, WhatTheFieldCannotTakeIsAnErrorBeforeAnythingIsDrawn) {
        {.text = "abcdef", .max_length = 5},
        true,
        "the initial text has 6 characters, more than max_length 5"},
-      {"max_length below unlimited", {.max_length = -2}, true, "max_length -2: give"},
+      {"max_length below unlimited",
+       {.max_length = -2},
+       true,
+       "max_length -2: give",
+       Refused::options},
       {"a mask of two characters", {.mask = "**"}, true, "the mask must be one character"},
       {"a wide mask",
        {.mask = "\xE4\xB8\xAD"},
@@ -58,19 +66,23 @@ TEST(FieldOptions, WhatTheFieldCannotTakeIsAnErrorBeforeAnythingIsDrawn) {
       {"a message row off the screen",
        {.message_row = 26},
        true,
-       "message_row 26 is off the 80x25 screen"},
+       "message_row 26 is off the 80x25 screen",
+       Refused::options},
       {"a message column off the screen",
        {.message_row = 3, .message_column = 81},
        true,
-       "message_column 81 is off the 80x25 screen"},
+       "message_column 81 is off the 80x25 screen",
+       Refused::options},
       {"a message in the field",
        {.row = 2, .column = 5, .message_row = 2, .message_column = 9},
        true,
-       "the message at row 2, column 9 would stand in the field"},
+       "the message at row 2, column 9 would stand in the field",
+       Refused::options},
       {"a message colour",
        {.message_foreground = 16},
        true,
-       "message_foreground 16 is not a colour"},
+       "message_foreground 16 is not a colour",
+       Refused::options},
       {"a character wider than a scrolling field shows",
        {.width = 5, .text = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", .max_length = 9},
        true,
@@ -91,8 +103,10 @@ TEST(FieldOptions, WhatTheFieldCannotTakeIsAnErrorBeforeAnythingIsDrawn) {
     try {
       field_input(console, options);
       ADD_FAILURE() << "no error";
-    } catch (const FieldTextInvalid& error) {
+    } catch (const FieldOptionsInvalid& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      const bool text_error = dynamic_cast<const FieldTextInvalid*>(&error) != nullptr;
+      EXPECT_EQ(text_error, c.refused == Refused::text) << error.what();
     }
     EXPECT_EQ(console.keys_left(), 2);
     EXPECT_EQ(console.screen().row_text(2), std::string(80, ' '));

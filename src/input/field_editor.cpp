@@ -1,0 +1,404 @@
+#include "input/field_editor.h"
+
+#include <fieldentry/text.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "input/numeric_parts.h"
+
+namespace fieldentry {
+namespace {
+
+bool is_function_or_navigation(int code) {
+  using namespace scan;
+  return (code >= f1 && code <= f10) || code == up || code == page_up || code == down ||
+         code == page_down;
+}
+
+}  // namespace
+
+FieldEditor::Field::Field(Console& console, FieldSetup setup)
+    : console_(console),
+      setup_(std::move(setup)),
+      line_(setup_.characters()),
+      foreground_(console.foreground()),
+      background_(console.background()),
+      view_(console, setup_.row, setup_.column, setup_.look, foreground_, background_),
+      message_(console, setup_.message, setup_.row, setup_.column, setup_.console_utf8, foreground_,
+               background_),
+      paste_(setup_.console_utf8) {
+  line_.assign(setup_.text);
+  setup_.text = {};
+  view_.draw_all(line_, cursor_, false);
+}
+
+void FieldEditor::Field::refuse() {
+  beep_pending_ = true;
+  refused_ = true;
+}
+
+void FieldEditor::Field::sound_pending_beep() {
+  if (!beep_pending_) return;
+  console_.beep();
+  beep_pending_ = false;
+}
+
+void FieldEditor::Field::finish() {
+  console_.set_cursor_visible(false);
+  console_.set_cursor_shape(cursor_shape::bar);
+}
+
+void FieldEditor::Field::leave() {
+  clear_message();
+  console_.set_cursor_visible(false);
+}
+
+void FieldEditor::Field::enter(bool insert) {
+  insert_mode_ = insert;
+  console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
+  cursor_ = line_.size();
+  if (!fits_screen_) return;
+  // The field's own moves are along its row. A scrolling field finds its
+  // cursor's cell once its view has followed the cursor.
+  console_.move_cursor(setup_.row, setup_.column + view_.cell_known_before_view(line_, cursor_));
+  show({});
+  console_.set_cursor_visible(true);
+}
+
+void FieldEditor::Field::replace_text(const std::string& text) {
+  check_replacement_text(setup_, text);
+  clear_message();
+  line_.assign(text);
+  cursor_ = line_.size();
+  view_.restart();
+  if (fits_screen_) view_.draw_all(line_, cursor_, true);
+}
+
+void FieldEditor::Field::resume() {
+  if (!fits_screen_) return;
+  console_.move_cursor(setup_.row, cursor_column());
+  console_.set_cursor_visible(true);
+}
+
+void FieldEditor::Field::refuse_with(const std::string& message) {
+  refuse();
+  show_message(message);
+}
+
+// ---- which key does what ----
+
+int FieldEditor::Field::ending_code(KeyPress key) const {
+  if (!key.extended) {
+    if (key.code == key::enter || key.code == key::escape) return key.code;
+    return key.code == key::tab && setup_.report_keys ? key::tab : 0;
+  }
+  if (key.code == scan::home || key.code == scan::end) {
+    return setup_.report_home_end ? key.code : 0;
+  }
+  if (key.code == scan::shift_tab && !setup_.shift_tab_known) return 0;
+  const bool reportable = is_function_or_navigation(key.code) || key.code == scan::shift_tab;
+  return reportable && setup_.report_keys ? key.code : 0;
+}
+
+void FieldEditor::Field::handle_key(KeyPress key) {
+  if (key == resize_event) return redraw_after_resize();
+  const bool message_before = message_.shown();
+  refused_ = false;
+  dispatch(key);
+  if (message_before && !refused_ && !done_) clear_message();
+}
+
+void FieldEditor::Field::dispatch(KeyPress key) {
+  if (key == paste_event) return paste();
+  // Only ending the field makes sense while it cannot be seen.
+  if (!fits_screen_ && ending_code(key) == 0) return refuse();
+  if (key.extended) {
+    handle_extended(key.code);
+  } else {
+    handle_ordinary(key.code);
+  }
+}
+
+void FieldEditor::Field::handle_extended(int scan_code) {
+  if (const int code = ending_code(extended(scan_code))) return end_with(code);
+  switch (scan_code) {
+    case scan::right:
+      return cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
+    case scan::left:
+      return cursor_ > 0 ? move_to(cursor_ - 1) : refuse();
+    case scan::home:
+      return move_home();
+    case scan::end:
+      return move_end();
+    case scan::ctrl_left:
+      return move_word_left();
+    case scan::ctrl_right:
+      return move_word_right();
+    case scan::del:
+      return delete_under_cursor();
+    case scan::insert:
+      return toggle_insert();
+    default:
+      return refuse();
+  }
+}
+
+void FieldEditor::Field::handle_ordinary(int char_code) {
+  if (const int code = ending_code(ordinary(char_code))) return end_with(code);
+  if (char_code == key::backspace) return erase_left();
+  if (char_code >= 32) return type(char_code);
+  refuse();
+}
+
+// ---- the verbs ----
+
+bool FieldEditor::Field::is_checked(int code) const {
+  return std::find(setup_.checked_keys.begin(), setup_.checked_keys.end(), code) !=
+         setup_.checked_keys.end();
+}
+
+void FieldEditor::Field::end_with(int code) {
+  if (code != key::escape && setup_.check && is_checked(code)) {
+    if (std::optional<std::string> message = setup_.check(line_.text())) {
+      refuse_with(*message);
+      return;
+    }
+  }
+  clear_message();
+  key_code_ = code;
+  done_ = true;
+}
+
+void FieldEditor::Field::move_to(int target) {
+  if (target == cursor_) return refuse();
+  cursor_ = target;
+  show({});
+}
+
+void FieldEditor::Field::move_home() { setup_.home_end_move ? move_to(0) : refuse(); }
+void FieldEditor::Field::move_end() { setup_.home_end_move ? move_to(line_.size()) : refuse(); }
+
+void FieldEditor::Field::move_word_left() {
+  setup_.word_moves ? move_to(word_start_before()) : refuse();
+}
+
+void FieldEditor::Field::move_word_right() {
+  setup_.word_moves ? move_to(word_start_after()) : refuse();
+}
+
+// Under a mask, words would show where the spaces are: the moves go to the
+// ends instead.
+int FieldEditor::Field::word_start_before() const {
+  if (look().mask != MaskKind::none) return 0;
+  int i = cursor_;
+  while (i > 0 && line_.character(i - 1) == " ") --i;
+  while (i > 0 && line_.character(i - 1) != " ") --i;
+  return i;
+}
+
+int FieldEditor::Field::word_start_after() const {
+  const int size = line_.size();
+  if (look().mask != MaskKind::none) return size;
+  int i = cursor_;
+  while (i < size && line_.character(i) != " ") ++i;
+  while (i < size && line_.character(i) == " ") ++i;
+  return i;
+}
+
+void FieldEditor::Field::toggle_insert() {
+  insert_mode_ = !insert_mode_;
+  console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
+}
+
+void FieldEditor::Field::delete_under_cursor() {
+  if (cursor_ >= line_.size()) return refuse();
+  delete_after(cursor_);
+}
+
+void FieldEditor::Field::erase_left() {
+  if (cursor_ == 0) return refuse();
+  delete_after(cursor_ - 1);
+}
+
+void FieldEditor::Field::type(int char_code) {
+  const auto code_point = static_cast<char32_t>(char_code);
+  if (!typable(code_point)) return refuse();
+  if (setup_.typed == Typed::showable) {
+    typed_ = encode_utf8(code_point);
+    if (typed_.empty()) return refuse();
+  } else {
+    typed_.assign(1, static_cast<char>(code_point));
+  }
+  bool taken = false;
+  edit(cursor_, [&] {
+    taken = offer(code_point, typed_) == Offer::taken;
+    return taken;
+  });
+  if (!taken) refuse();
+}
+
+void FieldEditor::Field::paste() {
+  const PastedText piece = console_.take_paste();
+  if (piece.starts_paste) paste_.start();
+  bool refused = !fits_screen_;
+  if (fits_screen_) {
+    edit(cursor_, [&] {
+      const PasteFeeder::Fed fed = paste_.feed(piece.text, *this);
+      refused = fed.refused;
+      return fed.taken;
+    });
+  }
+  if (!refused) return;
+  // One beep for a whole paste, however many pieces it comes in.
+  refused_ = true;
+  if (paste_.first_refusal()) beep_pending_ = true;
+}
+
+// ---- editing at one place ----
+
+// Opens the text at `at`, lets `change` edit it there and shows the result
+// when it did.
+template <typename Edit>
+void FieldEditor::Field::edit(int at, Edit change) {
+  const int size = line_.size();
+  const int shown = look().shown_cells(size, line_.total_cells());
+  line_.open(at);
+  const bool changed = change();
+  cursor_ = line_.close();
+  if (!changed) return;
+  // One character for one as wide leaves the rest where it was.
+  const bool shifted = line_.size() != size ||
+                       look().shown_cells(line_.size(), line_.total_cells()) != shown ||
+                       line_.changed_end() - line_.first_changed() != 1;
+  show({line_.first_changed(), shifted, size});
+}
+
+// Removes the character after `at`. Its neighbours may join into one (two
+// Hangul leading jamo, two regional indicators): when that one would not
+// fit the field, the deletion is refused, as typing it would be, rather
+// than the text kept apart from how it is segmented everywhere else.
+void FieldEditor::Field::delete_after(int at) {
+  const int cursor = cursor_;
+  bool fits = true;
+  edit(at, [&] {
+    const GraphemeLine::Mark mark = line_.mark();
+    line_.drop_after();
+    fits = join_fits();
+    if (!fits) line_.restore(mark);
+    return fits;
+  });
+  if (fits) return;
+  cursor_ = cursor;
+  refuse();
+}
+
+// Whether the characters the seam of the open text would make fit the field.
+bool FieldEditor::Field::join_fits() const {
+  if (look().mask != MaskKind::none) return true;
+  const GraphemeLine::Seam seam = line_.seam();
+  if (!look().scrolls) return line_.open_cells() + seam.cells <= look().width;
+  return seam.widest <= look().widest_shown();
+}
+
+bool FieldEditor::Field::typable(char32_t code_point) const {
+  if (setup_.typed != Typed::showable) {
+    return code_point >= 32 && code_point <= setup_.highest_ascii();
+  }
+  return code_point >= 32 && code_point != 127;
+}
+
+bool FieldEditor::Field::full_for(std::string_view code_point) const {
+  return full_for_new_characters() && !line_.joins_before(code_point);
+}
+
+// The code point goes in at the place the text is open at, as typed: into
+// the character before it when it joins that one, over the character after
+// it in overwrite mode, or in front of it.
+Offer FieldEditor::Field::offer(char32_t code_point, std::string_view bytes) {
+  if (!typable(code_point)) return Offer::refused;
+  const GraphemeLine::Mark mark = line_.mark();
+  const bool joins = line_.joins_before(bytes);
+  if (joins && mark.bytes - line_.last_start() + bytes.size() > longest_character) {
+    return Offer::refused;
+  }
+  const bool replaces = !joins && !insert_mode_ && line_.after() > 0;
+  if (!joins && !replaces && limited() && line_.size() >= setup_.max_length) {
+    return Offer::refused;
+  }
+  if (replaces) line_.drop_after();
+  const int cells = line_.push(bytes, joins);
+  Offer result = Offer::taken;
+  if (cells == 0) {
+    result = Offer::dropped;
+  } else if (!has_room(cells) || !allowed(code_point, mark)) {
+    result = Offer::refused;
+  }
+  if (result != Offer::taken) line_.restore(mark);
+  return result;
+}
+
+bool FieldEditor::Field::has_room(int cells) const {
+  const GraphemeLine::Seam seam = line_.seam();
+  const int count = line_.size() - seam.merged;
+  if (limited() && count > setup_.max_length) return false;
+  if (!look().scrolls) return look().shown_cells(count, line_.open_cells()) <= look().width;
+  if (look().mask != MaskKind::none) return true;
+  return std::max(cells, seam.widest) <= look().widest_shown();
+}
+
+// The numeric rules and the filter, on the text as it was before the code
+// point went in.
+bool FieldEditor::Field::allowed(char32_t code_point, const GraphemeLine::Mark& mark) {
+  const int index = static_cast<int>(mark.chars);
+  const std::string_view before = line_.text_before().substr(0, mark.bytes);
+  const std::string_view after = line_.text_after(mark);
+  if (setup_.numeric != any_text) {
+    if (code_point >= 0x80) return false;
+    if (!numeric_key_allowed(setup_.numeric, static_cast<char>(code_point), before, after,
+                             index == 0)) {
+      return false;
+    }
+  }
+  if (setup_.filter) {
+    filter_text_.assign(before).append(after);
+    if (!setup_.filter(code_point, filter_text_, index)) return false;
+  }
+  return true;
+}
+
+// No new character can go in: the text is as long, or in a field that does
+// not scroll as wide, as it may be, and nothing is overwritten.
+bool FieldEditor::Field::full_for_new_characters() const {
+  if (!insert_mode_ && line_.after() > 0) return false;
+  if (limited() && line_.size() >= setup_.max_length) return true;
+  if (look().scrolls) return false;
+  return look().shown_cells(line_.size(), line_.open_cells()) >= look().width;
+}
+
+// ---- drawing ----
+
+void FieldEditor::Field::show(const FieldChange& change) {
+  view_.show(line_, cursor_, change, fits_screen_);
+}
+
+int FieldEditor::Field::cursor_column() const {
+  return setup_.column + view_.cursor_cell(line_, cursor_);
+}
+
+void FieldEditor::Field::redraw_after_resize() {
+  fits_screen_ =
+      field_fits(console_.rows(), console_.columns(), setup_.row, setup_.column, look().width);
+  if (fits_screen_) view_.draw_all(line_, cursor_, true);
+}
+
+void FieldEditor::Field::show_message(const std::string& message) {
+  message_.show(message, fits_screen_, cursor_column());
+}
+
+void FieldEditor::Field::clear_message() {
+  if (message_.shown()) message_.clear(fits_screen_, cursor_column());
+}
+
+}  // namespace fieldentry

@@ -1,0 +1,111 @@
+// One open field: the key rules and the edits. Each key goes to one small
+// function for what it does (move, delete, erase, type, paste, end); every
+// edit opens the text at one place, changes it there and hands the view
+// what changed. The setup's named rules say which keys do what; the paste
+// feeder, the view and the message each keep their own state.
+#pragma once
+
+#include <fieldentry/field_input.h>
+
+#include <string>
+#include <string_view>
+
+#include "input/field_message.h"
+#include "input/field_setup.h"
+#include "input/field_view.h"
+#include "input/grapheme_line.h"
+#include "input/paste_feeder.h"
+
+namespace fieldentry {
+
+class FieldEditor::Field final : private PasteTarget {
+ public:
+  Field(Console& console, FieldSetup setup);
+
+  void handle_key(KeyPress key);
+  void sound_pending_beep();
+  void finish();
+
+  void leave();
+  void enter(bool insert);
+  void replace_text(const std::string& text);
+  void resume();
+  void refuse_with(const std::string& message);
+
+  bool done() const { return done_; }
+  bool beep_pending() const { return beep_pending_; }
+  bool insert_mode() const { return insert_mode_; }
+  int key_code() const { return key_code_; }
+  const std::string& text() const { return line_.text(); }
+  int index() const { return cursor_ + 1; }
+
+ private:
+  const FieldLook& look() const { return view_.look(); }
+  bool limited() const { return setup_.max_length != unlimited_length; }
+  void refuse();
+
+  // Which key does what.
+  int ending_code(KeyPress key) const;
+  void dispatch(KeyPress key);
+  void handle_extended(int scan_code);
+  void handle_ordinary(int char_code);
+
+  // The verbs.
+  void end_with(int code);
+  void move_to(int target);
+  void move_home();
+  void move_end();
+  void move_word_left();
+  void move_word_right();
+  void toggle_insert();
+  void delete_under_cursor();
+  void erase_left();
+  void type(int char_code);
+  void paste();
+
+  // Editing at one place.
+  template <typename Edit>
+  void edit(int at, Edit change);
+  void delete_after(int at);
+  bool join_fits() const;
+  bool typable(char32_t code_point) const;
+  bool has_room(int cells) const;
+  bool allowed(char32_t code_point, const GraphemeLine::Mark& mark);
+  bool full_for_new_characters() const;
+  int word_start_before() const;
+  int word_start_after() const;
+  bool is_checked(int code) const;
+
+  // The paste feeder's way in: the same rules as typing.
+  bool full_for(std::string_view code_point) const override;
+  Offer offer(char32_t code_point, std::string_view bytes) override;
+
+  // Drawing.
+  void show(const FieldChange& change);
+  int cursor_column() const;
+  void redraw_after_resize();
+  void show_message(const std::string& message);
+  void clear_message();
+
+  Console& console_;
+  FieldSetup setup_;
+  GraphemeLine line_;
+  int foreground_;
+  int background_;
+  FieldView view_;
+  FieldMessage message_;
+  PasteFeeder paste_;
+
+  int cursor_ = 0;  // characters before the cursor
+  bool insert_mode_ = false;
+  bool done_ = false;
+  bool beep_pending_ = false;
+  bool refused_ = false;  // the key being handled
+  int key_code_ = 0;
+  // The screen changes size only as it hands over resize_event.
+  bool fits_screen_ = true;
+  std::string typed_;
+  std::string filter_text_;
+};
+
+}  // namespace fieldentry
