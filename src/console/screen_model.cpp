@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "console/characters.h"
+
 namespace fieldentry {
 namespace {
 
@@ -104,14 +106,17 @@ void ScreenModel::put_cell(int row, int column, std::string_view text, int width
 // Printable ASCII that nothing joins (the next byte is ASCII too) over a
 // one-cell character: the common case, written without segmenting.
 bool ScreenModel::put_plain_ascii(std::string_view text, std::size_t i) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  if (byte < 0x20 || byte >= 0x7F) return false;
+  if (!is_printable_ascii(static_cast<unsigned char>(text[i]))) return false;
   if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) return false;
   const int row = cursor_.row;
   const int column = cursor_.column;
   Cell& cell = at(row, column);
   if (cell.text.empty() || (column < columns_ && at(row, column + 1).text.empty())) return false;
-  cell.text.assign(1, text[i]);
+  if (cell.text.size() == 1) {
+    cell.text[0] = text[i];
+  } else {
+    cell.text.assign(1, text[i]);
+  }
   cell.foreground = foreground_;
   cell.background = background_;
   return true;

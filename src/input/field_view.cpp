@@ -130,8 +130,12 @@ void FieldPainter::draw_all(const FieldCells& cells, int text_end, int cursor_ce
                             bool move_always) {
   console_.move_cursor(row_, column_);
   console_.set_cursor_visible(false);
-  write_cells(cells, 0, text_end);
-  write_cells(cells, text_end, width_);
+  std::vector<FieldPiece> pieces;
+  add_pieces(cells, 0, text_end, pieces);
+  write(pieces);
+  pieces.clear();
+  add_pieces(cells, text_end, width_, pieces);
+  write(pieces);
   console_.move_cursor(row_, column_);
   console_.set_cursor_visible(true);
   if (move_always || cursor_cell != 0) console_.move_to_column(column_ + cursor_cell);
@@ -157,8 +161,7 @@ CellRange FieldPainter::changed_cells(const FieldCells& cells, CellRange must) c
   return {from, to};
 }
 
-void FieldPainter::paint(const FieldCells& cells, int first_cell, CellRange range,
-                         int cursor_cell) {
+void FieldPainter::paint(const std::vector<FieldPiece>& pieces, CellRange range, int cursor_cell) {
   const int start = column_ + range.from;
   const int final_column = column_ + cursor_cell;
   const bool move_first = console_.cursor_column() != start;
@@ -166,7 +169,7 @@ void FieldPainter::paint(const FieldCells& cells, int first_cell, CellRange rang
   const bool hide = move_first || move_after;
   if (move_first) console_.move_to_column(start);
   if (hide) console_.set_cursor_visible(false);
-  write_cells(cells, range.from - first_cell, range.to - first_cell);
+  write(pieces);
   if (move_after) console_.move_to_column(final_column);
   if (hide) console_.set_cursor_visible(true);
 }
@@ -177,14 +180,20 @@ void FieldPainter::place_cursor(int cursor_cell) {
   }
 }
 
-void FieldPainter::write_cells(const FieldCells& cells, int from, int to) {
+void FieldPainter::write(const std::vector<FieldPiece>& pieces) {
+  for (const FieldPiece& piece : pieces) {
+    if (piece.dim) console_.set_colors(color::dark_gray, background_);
+    console_.write_text(piece.text);
+    if (piece.dim) console_.set_colors(foreground_, background_);
+  }
+}
+
+void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiece>& pieces) {
   for (int i = from; i < to;) {
     const bool dim = cells.dim(i);
     const int run_start = i;
     while (i < to && cells.dim(i) == dim) ++i;
-    if (dim) console_.set_colors(color::dark_gray, background_);
-    console_.write_text(cells.text_of(run_start, i));
-    if (dim) console_.set_colors(foreground_, background_);
+    pieces.push_back({cells.text_of(run_start, i), dim});
   }
 }
 
@@ -211,9 +220,7 @@ void FieldView::show(const GraphemeLine& line, int cursor, const FieldChange& ch
   if (!fits) return;
   const int cursor_at = cursor_cell(line, cursor);
   if (changed.empty()) return painter_.place_cursor(cursor_at);
-  // cells_ holds the changed cells alone for a field shown as is, all of
-  // them otherwise.
-  painter_.paint(cells_, as_is ? changed.from : 0, changed, cursor_at);
+  painter_.paint(pieces_, changed, cursor_at);
   if (!as_is) painter_.now_shows(cells_);
 }
 
@@ -236,21 +243,18 @@ CellRange FieldView::changed_as_is(const GraphemeLine& line, const FieldChange& 
   }
   text_end_ = text_end;
   if (from >= to) return {};
-  cells_.clear();
-  int cell = from;
+  pieces_.clear();
+  int blanks_from = from;
   if (size == 0 && placeholder > 0) {
-    for (; cell < std::min(placeholder, to); ++cell) {
-      cells_.add(look_.placeholder.text(cell), look_.placeholder.dim(cell));
-    }
+    blanks_from = std::min(placeholder, to);
+    add_pieces(look_.placeholder, 0, blanks_from, pieces_);
+    run_.clear();
   } else {
-    for (int i = first; i < size && cell < to; ++i) {
-      cells_.add(line.character(i));
-      const int cells = line.cells(i);
-      for (int k = 1; k < cells; ++k) cells_.add({});
-      cell += cells;
-    }
+    run_.assign(line.characters(first, line.end_within(first, to - from)));
+    blanks_from = std::max(from, std::min(to, text_end));
   }
-  for (; cell < to; ++cell) cells_.add(" ");
+  run_.append(static_cast<std::size_t>(to - blanks_from), ' ');
+  pieces_.push_back({run_, false});
   return {from, to};
 }
 
@@ -276,7 +280,10 @@ CellRange FieldView::changed_in_view(const GraphemeLine& line, int cursor,
       must.to = must.from + shown_cells(line, change.first, look_);
     }
   }
-  return painter_.changed_cells(cells_, must);
+  const CellRange changed = painter_.changed_cells(cells_, must);
+  pieces_.clear();
+  add_pieces(cells_, changed.from, changed.to, pieces_);
+  return changed;
 }
 
 }  // namespace fieldentry

@@ -129,6 +129,14 @@ int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor);
 void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
                 FieldCells& cells);
 
+// Text written in one piece, dimmed (the placeholder, in dark grey) or not.
+struct FieldPiece {
+  std::string_view text;
+  bool dim = false;
+};
+// Cells [from, to) of `cells` as pieces, one for each run dimmed or not.
+void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiece>& pieces);
+
 // Cells [from, to) of a field; empty when from >= to.
 struct CellRange {
   int from = 0;
@@ -149,19 +157,17 @@ class FieldPainter {
   // at least [must_from, must_to) (an edit's, written even where they look
   // the same) and whole wide characters, those shown and those to show.
   CellRange changed_cells(const FieldCells& cells, CellRange must) const;
-  // Writes cells [range.from, range.to) of the field, cells[k] standing in
-  // cell first_cell + k, then puts the cursor on its cell: hidden for the
-  // write unless it stands where the write starts and ends where the
-  // cursor belongs.
-  void paint(const FieldCells& cells, int first_cell, CellRange range, int cursor_cell);
+  // Writes `pieces` over cells [range.from, range.to), then puts the cursor
+  // on its cell: hidden for the write unless it stands where the write
+  // starts and ends where the cursor belongs.
+  void paint(const std::vector<FieldPiece>& pieces, CellRange range, int cursor_cell);
   // The field's cells are now these, for changed_cells to compare with.
   void now_shows(const FieldCells& cells) { shown_ = cells; }
   // The cursor to its cell, the cells as they are.
   void place_cursor(int cursor_cell);
 
  private:
-  // Cells [from, to) of `cells`, the dimmed ones in dark grey.
-  void write_cells(const FieldCells& cells, int from, int to);
+  void write(const std::vector<FieldPiece>& pieces);
 
   Console& console_;
   int row_;
@@ -207,7 +213,7 @@ class FieldView {
   }
 
  private:
-  // The cells an edit changed, with the cells to write in changed_: for a
+  // The cells an edit changed, with what to write there in pieces_: for a
   // field whose cells follow from its text, worked out from the change;
   // otherwise by comparing every cell with those shown.
   CellRange changed_as_is(const GraphemeLine& line, const FieldChange& change);
@@ -218,8 +224,12 @@ class FieldView {
   int view_first_ = 0;
   int text_end_ = 0;  // the cell after the text shown
   FieldLayout layout_;
-  // The field's cells (a scrolling or masked field) or the changed ones.
+  // The field's cells, where they are compared with those shown.
   FieldCells cells_;
+  // What show() writes: pieces of cells_ or of run_, the characters an
+  // edit changed and the blanks after them in one write.
+  std::vector<FieldPiece> pieces_;
+  std::string run_;
 };
 
 }  // namespace fieldentry

@@ -58,6 +58,14 @@ int GraphemeLine::cells_before(int i) const {
   return cells;
 }
 
+int GraphemeLine::end_within(int first, int cells) const {
+  const int size = this->size();
+  if (characters_ == Characters::bytes) return std::min(size, first + std::max(cells, 0));
+  int end = first;
+  for (int cell = 0; end < size && cell < cells; ++end) cell += this->cells(end);
+  return end;
+}
+
 std::string_view GraphemeLine::characters(int from, int to) const {
   const int split = before();
   const auto head_start = [&](int i) {

@@ -35,6 +35,9 @@ class GraphemeLine {
   int total_cells() const { return total_cells_; }
   // Cells of the characters before character i.
   int cells_before(int i) const;
+  // One past the last character from `first` on that starts within
+  // `cells` cells of where `first` starts.
+  int end_within(int first, int cells) const;
 
   // The edit at `at` (0 to size()): characters before it and after it.
   void open(int at);
