@@ -14,8 +14,8 @@ int clamp_scan_line(int line) { return std::clamp(line, 0, 7); }
 
 void check_size(int rows, int columns) {
   if (rows < 1 || columns < 1) {
-    throw std::invalid_argument("a screen of " + std::to_string(columns) + "x" +
-                                std::to_string(rows) + " (columns x rows) has no cells");
+    throw std::invalid_argument("a screen of " + size_text(columns, rows) +
+                                " (columns x rows) has no cells");
   }
 }
 

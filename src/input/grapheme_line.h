@@ -47,7 +47,6 @@ class GraphemeLine {
   std::string_view text_before() const { return bytes_; }
   // Where the last character before the place starts in text_before().
   std::size_t last_start() const { return chars_.empty() ? 0 : chars_.back().start; }
-  std::string_view text_after() const;
   // Whether the code point would become part of the character before the place.
   bool joins_before(std::string_view code_point) const;
   // Removes the first character after the place.
@@ -103,6 +102,7 @@ class GraphemeLine {
   };
 
   int cells_of(std::string_view character) const;
+  std::string_view text_after() const;
   const Char& char_at(int i) const;
   // At least `bytes` bytes and `chars` characters of gap before the text
   // after the place.

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "console/characters.h"
+
 namespace fieldentry {
 
 namespace {
@@ -292,18 +294,11 @@ std::optional<Unit> decode_escape(std::string_view bytes, bool timed_out, const 
   return sequence_unit(bytes, extent, grammar);
 }
 
-// The code point of a complete, valid UTF-8 character of `length` bytes.
-int code_point(std::string_view bytes, std::size_t length) {
-  static constexpr unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  int value = byte_at(bytes, 0) & lead_bits[length];
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte_at(bytes, i) & 0x3F);
-  return value;
-}
-
 std::optional<Unit> decode_utf8(std::string_view bytes, bool timed_out) {
   const Extent extent = utf8_extent(bytes);
   if (extent.reach == Reach::complete) {
-    return Unit{extent.length, ordinary(code_point(bytes, extent.length))};
+    const auto code_point = static_cast<int>(decode_code_point(bytes, 0).code_point);
+    return Unit{extent.length, ordinary(code_point)};
   }
   if (extent.reach == Reach::partial && !timed_out) return std::nullopt;
   // Not a character: each byte is a key nobody can type.

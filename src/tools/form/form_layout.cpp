@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <string>
 
+#include "console/characters.h"
+
 namespace fieldentry::form_tool {
 namespace {
 
 bool is_showable(const std::string& text, bool utf8) {
   if (utf8) return is_showable_text(text);
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
+  return is_printable_ascii(text);
 }
 
 int width_of(const std::string& text, bool utf8) {
