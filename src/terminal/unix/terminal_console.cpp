@@ -72,8 +72,9 @@ std::unique_ptr<Console> open_terminfo_console(int min_rows, int min_columns,
   }
   int status = 0;
   if (!terminfo::setup(io->output_fd(), status)) {
-    error = status == -1 ? "no terminfo database found"
-                         : "terminal type '" + as_printable_ascii(term) + "' is not known to terminfo";
+    error = status == -1
+                ? "no terminfo database found"
+                : "terminal type '" + as_printable_ascii(term) + "' is not known to terminfo";
     return nullptr;
   }
   TerminalCapabilities caps = load_capabilities(term);
@@ -170,38 +171,16 @@ std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
 // cursor and the encoder's idea of the terminal's start where it is (or on
 // the fresh rows below it).
 void TerminalConsole::start_at(int row, int column) {
-  row = std::clamp(row, 1, rows());
-  column = std::clamp(column, 1, columns());
-  screen_.draw_in_place();
-  if (fresh_rows_ > 0) {
-    row = make_fresh_rows(row, column);
-    column = 1;
-  }
-  // Text before the cursor keeps its row; the cursor below it otherwise.
-  home_row_ = column > 1 ? row : row - 1;
-  start_row_ = row;
-  start_column_ = column;
-  screen_.move_cursor(row, column);
+  const DrawnArea::Start start = screen_.draw_in_place(row, column, fresh_rows_);
+  start_row_ = start.row;
+  start_column_ = start.column;
+  screen_.move_cursor(start.row, start.column);
   prepare_restore();
   take_screen();
   screen_.flush();
 }
 
-int TerminalConsole::make_fresh_rows(int row, int column) {
-  const int free_row = column > 1 ? row + 1 : row;
-  const int lines_left = rows() - free_row + 1;
-  // Scrolling past the lines that hold text would only push blank ones
-  // into the terminal's history.
-  const int scroll = std::clamp(fresh_rows_ - lines_left, 0, free_row - 1);
-  if (scroll > 0) screen_.scroll_up(scroll);
-  return free_row - scroll;
-}
-
-// Below the last row written, or below what was there before, and at most
-// one line below the screen.
-int TerminalConsole::prompt_row() const {
-  return std::min(std::max(screen_.lowest_written_row(), home_row_) + 1, screen_.rows() + 1);
-}
+int TerminalConsole::prompt_row() const { return screen_.drawn().leave_row(screen_.rows()); }
 
 RestoreBytes TerminalConsole::restore_bytes() const {
   RestoreBytes bytes{screen_.reset_bytes(),
@@ -213,8 +192,8 @@ RestoreBytes TerminalConsole::restore_bytes() const {
   // While suspended, the shell writes where the console drew; on its return
   // the console draws itself again below what the shell wrote.
   if (screen_.in_place() && start_row_ > 0) {
-    bytes.suspend_at =
-        screen_.erase_in_place_bytes(start_row_, start_column_, std::max(home_row_ + 1, 1));
+    bytes.suspend_at = screen_.erase_in_place_bytes(start_row_, start_column_,
+                                                    std::max(screen_.drawn().home_row() + 1, 1));
   }
   return bytes;
 }
@@ -222,7 +201,7 @@ RestoreBytes TerminalConsole::restore_bytes() const {
 std::string TerminalConsole::closing_bytes() {
   // Nothing written below what was there before: the screen's own closing
   // would leave the cursor below the rows written, above that.
-  if (screen_.lowest_written_row() < home_row_) {
+  if (screen_.lowest_written_row() < screen_.drawn().home_row()) {
     const RestoreBytes bytes = restore_bytes();
     return bytes.reset + (screen_.shape_changed() ? bytes.shape_reset : "") + bytes.leave_at;
   }
@@ -428,10 +407,10 @@ int TerminalConsole::fresh_start_row(const std::optional<CursorReport>& cursor) 
   const int height = std::max({screen_.lowest_written_row() - start_row_ + 1, fresh_rows_, 1});
   const int rows = screen_.terminal_rows();
   // Without an answer, the bottom rows are below whatever the shell wrote.
-  const int free_row = cursor ? (cursor->column > 1 ? cursor->row + 1 : cursor->row) : rows + 1;
-  const int scroll = std::clamp(free_row + height - 1 - rows, 0, std::max(free_row - 1, 0));
-  if (scroll > 0) screen_.scroll_up(scroll);
-  return free_row - scroll;
+  const FreshRows fresh = cursor ? fresh_rows_below(cursor->row, cursor->column, rows, height)
+                                 : fresh_rows_below(rows + 1, 1, rows, height);
+  if (fresh.scroll > 0) screen_.scroll_up(fresh.scroll);
+  return fresh.row;
 }
 
 void TerminalConsole::keep_signal_events() {

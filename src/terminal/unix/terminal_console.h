@@ -63,9 +63,6 @@ class TerminalConsole final : public Console {
   // The screen becomes the console's: keypad, cursor shape, bracketed paste.
   void take_screen();
   void start_at(int row, int column);
-  // The first free line at or below the cursor there, after scrolling the
-  // terminal up when fewer than fresh_rows_ lines are left below it.
-  int make_fresh_rows(int row, int column);
   // What turns on again after Ctrl-Z or the program's own signal handler.
   std::string resuming_bytes() const;
   bool act_on_signals();
@@ -99,9 +96,6 @@ class TerminalConsole final : public Console {
   KeyDecoder decoder_;
   // The console has taken the screen over, and gives it back at the close.
   bool started_ = false;
-  // The lowest row holding what was there before the console (its cursor
-  // found by find_cursor); 0 when that is not known.
-  int home_row_ = 0;
   // Signals seen while waiting for the cursor position, acted on later.
   SignalEvents deferred_events_;
   // The last read took everything the terminal had waiting.

@@ -63,8 +63,8 @@ int TerminalScreen::terminal_cursor_row() const {
 }
 
 int TerminalScreen::lowest_text_terminal_row() const {
-  for (int row = std::min(static_cast<int>(written_.size()), model_.rows()); row >= 1; --row) {
-    const Span& span = written_[static_cast<std::size_t>(row - 1)];
+  for (int row = std::min(drawn_.rows_noted(), model_.rows()); row >= 1; --row) {
+    const DrawnArea::Span span = drawn_.span(row);
     for (int column = span.first; column <= std::min(span.last, model_.columns()); ++column) {
       const Cell& cell = model_.cell(row, column);
       if ((cell.text != " " && !cell.text.empty()) || cell.background != color::black) {
@@ -76,13 +76,12 @@ int TerminalScreen::lowest_text_terminal_row() const {
 }
 
 void TerminalScreen::clear() {
-  in_place_ = false;
+  drawn_.clear();
   cleared_ = true;
   if (output_.row_offset() != 0) {
     output_.set_row_offset(0);
     model_.resize(terminal_rows_, model_.columns());
   }
-  written_.clear();
   model_.clear();
   output_.clear(model_.foreground(), model_.background(), model_.rows(), model_.columns(),
                 model_.rows(), model_.columns());
@@ -133,20 +132,7 @@ void TerminalScreen::write_text(std::string_view text) {
     output_.write_over(shown, model_.foreground(), model_.background());
   }
   const int cells = model_.write_text(shown);
-  lowest_written_row_ = std::max(lowest_written_row_, row);
-  note_written(row, column, column + cells - 1);
-}
-
-void TerminalScreen::note_written(int row, int first_column, int last_column) {
-  if (written_.size() < static_cast<std::size_t>(row))
-    written_.resize(static_cast<std::size_t>(row));
-  Span& span = written_[static_cast<std::size_t>(row - 1)];
-  if (span.last < span.first) {
-    span = {first_column, last_column};
-    return;
-  }
-  span.first = std::min(span.first, first_column);
-  span.last = std::max(span.last, last_column);
+  drawn_.note_written(row, column, column + cells - 1);
 }
 
 void TerminalScreen::end_line() {
@@ -155,6 +141,13 @@ void TerminalScreen::end_line() {
 }
 
 void TerminalScreen::beep() { output_.bell(); }
+
+DrawnArea::Start TerminalScreen::draw_in_place(int row, int column, int fresh_rows) {
+  const DrawnArea::Start start =
+      drawn_.start_in_place(row, column, model_.rows(), model_.columns(), fresh_rows);
+  if (start.scroll > 0) scroll_up(start.scroll);
+  return start;
+}
 
 void TerminalScreen::scroll_up(int lines) {
   // The terminal's own last row, wherever the console's rows stand.
@@ -206,15 +199,15 @@ void TerminalScreen::repaint() {
   output_.keypad(true);
   const int rows = model_.rows();
   const int columns = model_.columns();
-  if (!in_place_) {
+  if (!drawn_.in_place()) {
     const Cell& corner = model_.cell(1, 1);
     output_.clear(corner.foreground, corner.background, 0, 0, rows, columns);
     for (int row = 1; row <= rows; ++row) repaint_row(row, 1, columns);
   } else {
-    const int written_rows = std::min(static_cast<int>(written_.size()), rows);
+    const int written_rows = std::min(drawn_.rows_noted(), rows);
     for (int row = 1; row <= written_rows; ++row) {
-      const Span& span = written_[static_cast<std::size_t>(row - 1)];
-      if (span.first <= span.last && on_terminal(row)) {
+      const DrawnArea::Span span = drawn_.span(row);
+      if (!span.empty() && on_terminal(row)) {
         repaint_row(row, span.first, std::min(span.last, columns));
       }
     }
@@ -305,12 +298,10 @@ std::string TerminalScreen::erase_in_place_bytes(int first_row, int first_column
 // before and after what it wrote on the others.
 void TerminalScreen::blank_cells_never_written() {
   if (caps_.clear_to_line_end.empty()) return;
-  const int rows = std::min(lowest_written_row_, model_.rows());
+  const int rows = std::min(drawn_.lowest_written_row(), model_.rows());
   for (int row = 1; row <= rows; ++row) {
-    const Span span = row <= static_cast<int>(written_.size())
-                          ? written_[static_cast<std::size_t>(row - 1)]
-                          : Span{};
-    if (span.last < span.first) {
+    const DrawnArea::Span span = drawn_.span(row);
+    if (span.empty()) {
       output_.move(row, 1);
       output_.blank_with(caps_.clear_to_line_end);
       continue;
@@ -329,8 +320,8 @@ void TerminalScreen::blank_cells_never_written() {
 std::string TerminalScreen::closing_bytes() {
   output_.reset_modes();
   output_.keypad(false);
-  if (cleared_ && !in_place_) blank_cells_never_written();
-  output_.leave_at_row(lowest_written_row_ + 1, terminal_rows_);
+  if (cleared_ && !drawn_.in_place()) blank_cells_never_written();
+  output_.leave_at_row(drawn_.lowest_written_row() + 1, terminal_rows_);
   // What the program cleared and left blank below its last row is the
   // user's again, in the user's colours.
   if (owns_rest_of_screen()) output_.blank_with(caps_.clear_to_end);

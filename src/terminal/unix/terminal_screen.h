@@ -8,8 +8,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "terminal/drawn_area.h"
 #include "terminal/unix/byte_sink.h"
 #include "terminal/unix/terminal_output.h"
 #include "terminal/unix/terminfo.h"
@@ -66,18 +66,20 @@ class TerminalScreen {
   // were, and nothing else on the terminal is touched.
   void repaint();
   // The console draws amid what the terminal already shows (a prompt on
-  // the shell's line), which is not its to clear.
-  void draw_in_place() { in_place_ = true; }
+  // the shell's line), which is not its to clear, starting at the cursor
+  // there or on fresh rows below it (DrawnArea::start_in_place), after
+  // scrolling up for them. The cursor is not moved.
+  DrawnArea::Start draw_in_place(int row, int column, int fresh_rows);
   // Scrolls what the terminal shows up by `lines` (at most its height), as
   // line feeds on its last row do, before anything is drawn in place: the
   // lines at the top go into the terminal's history, and as many blank ones
   // come in at the bottom. The cursor is left on the last row.
   void scroll_up(int lines);
 
-  bool in_place() const { return in_place_; }
+  bool in_place() const { return drawn_.in_place(); }
   // What the terminal shows below the console's last row is the console's
   // own: it cleared the screen, or draws in place below the shell's lines.
-  bool owns_rest_of_screen() const { return in_place_ || cleared_; }
+  bool owns_rest_of_screen() const { return drawn_.in_place() || cleared_; }
   // The console's rows stand this many rows lower on the terminal (higher
   // when below 0), once the terminal has moved what was drawn in place.
   int row_offset() const { return output_.row_offset(); }
@@ -105,7 +107,8 @@ class TerminalScreen {
   bool colors_in_effect() const { return output_.colors_in_effect(); }
 
   // The lowest row anything was written on; 0 before the first write.
-  int lowest_written_row() const { return lowest_written_row_; }
+  int lowest_written_row() const { return drawn_.lowest_written_row(); }
+  const DrawnArea& drawn() const { return drawn_; }
   // The cursor shape has been changed from the terminal's own.
   bool shape_changed() const { return shape_changed_; }
 
@@ -136,13 +139,6 @@ class TerminalScreen {
   // The cursor's row kept on the terminal, for the output.
   int shown_row(int row) const;
 
-  // The columns written on a row since the last clear; empty when none.
-  struct Span {
-    int first = 0;
-    int last = -1;
-  };
-  void note_written(int row, int first_column, int last_column);
-
   TerminalCapabilities caps_;
   bool utf8_;
   // The terminal's own; the console's rows are as many less the row offset.
@@ -150,13 +146,11 @@ class TerminalScreen {
   ScreenModel model_;
   TerminalOutput output_;
   ByteSink& sink_;
-  int lowest_written_row_ = 0;
-  // Drawn in place and not cleared since: what was written, row by row, is
-  // all that may be drawn again (and, on a cleared screen, all that keeps
-  // its colours at the close).
-  bool in_place_ = false;
+  // What was written, row by row, since the last clear: on a screen drawn
+  // in place all that may be drawn again, and on a cleared screen all that
+  // keeps its colours at the close.
+  DrawnArea drawn_;
   bool cleared_ = false;
-  std::vector<Span> written_;
   // Once set, the terminal's own shape must be put back at the end, and a
   // repaint sends the model's shape again.
   bool shape_changed_ = false;

@@ -82,18 +82,88 @@
 // refuses while being set up.
 #pragma once
 
+#include <fieldentry/console.h>
+#include <fieldentry/terminal_console.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "terminal/windows/windows_io.h"
+#include "terminal/windows/windows_keys.h"
+#include "terminal/windows/windows_screen.h"
+
 namespace fieldentry {
 
-// SetConsoleCursorInfo's height for a cursor shape: the share of the
-// cell's eight scan lines it covers, in percent ((last - first + 1) * 100
-// / 8: 0-7 is 100, 7-7 is 12, 6-7 is 25), never below the console's
-// smallest height, 1 (a shape whose last line is above its first).
-inline constexpr int smallest_cursor_height = 1;
-int cursor_height_percent(int first_line, int last_line);
+class WindowsConsole final : public Console {
+ public:
+  // The console of an opened, saved console of that window (info).
+  WindowsConsole(std::unique_ptr<WindowsIo> io, const CONSOLE_SCREEN_BUFFER_INFO& info,
+                 const TerminalOptions& options);
+  // Puts the console back as it was.
+  ~WindowsConsole() override;
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
 
-// The console attribute for a PC colour pair: foreground | background << 4,
-// each 0-15 (values outside are taken to 0-15 as the console interface's
-// colours are).
-unsigned short text_attribute(int foreground, int background);
+  // Takes the console over: the handlers, then the modes and code pages.
+  bool start(std::string& error);
+  // Starts at the buffer's cursor, clearing nothing (find_cursor).
+  void start_at(COORD cursor);
+
+  int rows() const override { return screen_.rows(); }
+  int columns() const override { return screen_.columns(); }
+  void clear_screen() override { screen_.clear(); }
+  void move_cursor(int row, int column) override { screen_.model().move_cursor(row, column); }
+  void move_to_column(int column) override { screen_.model().move_to_column(column); }
+  void set_cursor_visible(bool visible) override { screen_.model().set_cursor_visible(visible); }
+  using Console::set_cursor_shape;
+  void set_cursor_shape(int first_line, int last_line) override {
+    screen_.model().set_cursor_shape(first_line, last_line);
+  }
+  void set_colors(int foreground, int background) override {
+    screen_.model().set_colors(foreground, background);
+  }
+  void write_text(std::string_view text) override;
+  void end_line() override { screen_.model().end_line(); }
+  int cursor_column() const override { return screen_.model().cursor().column; }
+  int cursor_row() const override { return screen_.model().cursor().row; }
+  int foreground() const override { return screen_.model().foreground(); }
+  int background() const override { return screen_.model().background(); }
+  bool text_is_utf8() const override { return true; }
+  std::optional<KeyPress> poll_key() override;
+  void wait_for_key() override;
+  void beep() override { screen_.beep(); }
+  bool report_clicks(bool on) override;
+  MouseClick take_click() override { return std::exchange(last_click_, {}); }
+  void flush() override { screen_.flush(); }
+
+ private:
+  bool apply_modes();
+  void take_back_if_given_back();
+  // Tells the handlers where the cursor goes now.
+  void note_leave_position();
+  void read_input();
+  void take_record(const INPUT_RECORD& record);
+  void check_size();
+
+  std::unique_ptr<WindowsIo> io_;
+  WindowsScreen screen_;
+  bool ctrl_c_as_key_;
+  int fresh_rows_;
+
+  WindowsKeyReader key_reader_;
+  WindowsMouseReader mouse_reader_;
+  std::vector<KeyPress> translated_;
+  std::deque<KeyPress> keys_;
+  std::deque<MouseClick> clicks_;  // one for each click_event in keys_
+  MouseClick last_click_;
+  bool resize_pending_ = false;
+  // The last read took every record there was: the next poll need not ask.
+  bool input_drained_ = false;
+};
 
 }  // namespace fieldentry
