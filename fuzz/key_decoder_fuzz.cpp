@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "terminal/unix/key_decoder.h"
 #include "terminal/unix/terminfo.h"
-#include "fuzz_support.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "terminal/unix/terminal_output.h"
-#include "terminal/unix/terminal_screen.h"
 #include "e2e/pty_terminal.h"
 #include "support/terminfo_entries.h"
 #include "support/visible_bytes.h"
+#include "terminal/unix/terminal_output.h"
+#include "terminal/unix/terminal_screen.h"
 
 namespace e2e {
 namespace {

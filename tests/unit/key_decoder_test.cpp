@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/unix/terminfo.h"
 #include "support/visible_bytes.h"
+#include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
 

@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/unix/terminfo.h"
 #include "support/pty_pair.h"
 #include "support/visible_bytes.h"
+#include "terminal/unix/terminfo.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "input/grapheme_line.h"
 #include "field_harness.h"
+#include "input/grapheme_line.h"
 
 namespace {
 
