@@ -1,9 +1,8 @@
-// The Windows console backend's two small translations, cursor_height_percent
-// and text_attribute, declared here so that tests can check them; the
-// console itself (WindowsConsole, on the classic console API) is in
-// windows_console.cpp, and open_terminal (open_terminal.cpp) makes it
-// through open_windows_console (open_terminal.h) in place of the terminfo
-// console.
+// WindowsConsole: the console on the Windows console, on the classic
+// console API, made by open_windows_console (open_terminal.h) where
+// open_terminal would make the terminfo console. It joins the I/O part
+// (windows_io.h), the screen part (windows_screen.h) and the key readers
+// (windows_keys.h), as TerminalConsole joins the Unix ones.
 //
 // Why the classic API, what the console does, how it gives the console
 // back and what Wine shows of it: docs/windows.md; for users, the README's
