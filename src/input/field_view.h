@@ -153,9 +153,10 @@ class FieldPainter {
   // the cells up to text_end in one write, then the rest, with the cursor
   // hidden, and the cursor to its cell (always, when move_always).
   void draw_all(const FieldCells& cells, int text_end, int cursor_cell, bool move_always);
-  // The cells [from, to) that differ from those shown, widened to take in
-  // at least [must_from, must_to) (an edit's, written even where they look
-  // the same) and whole wide characters, those shown and those to show.
+  // The cells that differ from those shown, widened to take in the cells
+  // `must` (an edit's, written even where they look the same; none when
+  // must.from is below 0) and whole wide characters, those shown and those
+  // to show.
   CellRange changed_cells(const FieldCells& cells, CellRange must) const;
   // Writes `pieces` over cells [range.from, range.to), then puts the cursor
   // on its cell: hidden for the write unless it stands where the write
