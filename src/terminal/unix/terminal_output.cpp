@@ -237,6 +237,7 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
              pen_put(pen, r.foreground, r.background, static_cast<int>(r.chars.size()));
     return bytes + way_back(pen);
   }
+  // Moves between shifts rewrite nothing, as send_plan sends them.
   for (int i = 0; i < plan.count; ++i) {
     const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
     bytes += pen_motion(pen, r.row, shift.column, false) + shift_bytes(shift.insert).size();
@@ -255,14 +256,14 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
 void TerminalOutput::send_plan(const TextPlan& plan) {
   const Replacement& r = replacing_;
   if (plan.count == 0) return put(r.chars, r.foreground, r.background);
-  shifting_ = true;
+  // While shifts are sent the cells between them are not yet what the
+  // model will hold: a move must not rewrite them.
   for (int i = 0; i < plan.count; ++i) {
     const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
     move(r.row, shift.column);
-    settle_motion();
+    settle_motion(false);
     emit(shift_bytes(shift.insert));
   }
-  shifting_ = false;
   each_cell_to_write(plan, [this, &r](int column) {
     const Cell wanted = cell_after_write(r.row, column);
     move(r.row, column);
@@ -540,12 +541,12 @@ void TerminalOutput::forget_state() {
 
 void TerminalOutput::forget_attributes() { pen_.colors = Colors{}; }
 
-void TerminalOutput::settle_motion() {
+void TerminalOutput::settle_motion(bool may_rewrite) {
   if (pen_.row == want_row_ && pen_.column == want_column_) {
     motion_pending_ = false;
     return;
   }
-  send_motion(want_row_, want_column_);
+  send_motion(want_row_, want_column_, may_rewrite);
 }
 
 void TerminalOutput::show_or_hide() {
@@ -604,12 +605,12 @@ void TerminalOutput::send_colors(int foreground, int background) {
   for (int i = 0; i < change.count; ++i) emit(change.parts[static_cast<std::size_t>(i)]);
 }
 
-void TerminalOutput::send_motion(int row, int column) {
+void TerminalOutput::send_motion(int row, int column, bool may_rewrite) {
   if (motion_ends_attributes(pen_.colors)) {
     emit(caps_.exit_attributes);
     pen_.colors = after_exit_attributes;
   }
-  emit_motion(cheapest_motion(pen_, row, column, !shifting_), row);
+  emit_motion(cheapest_motion(pen_, row, column, may_rewrite), row);
   motion_pending_ = false;
   arrive(pen_, row, column);
 }

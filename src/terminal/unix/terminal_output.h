@@ -124,7 +124,8 @@ class TerminalOutput {
   std::string shape_reset() const;
 
  private:
-  void settle_motion();
+  // `may_rewrite`: the move may write again the cells it passes.
+  void settle_motion(bool may_rewrite = true);
   void show_or_hide();
   // Colours as last asked for (PC indices), as last sent to the terminal,
   // and whether bold (eight colours) or reverse (none) is on; -1 unknown.
@@ -178,7 +179,7 @@ class TerminalOutput {
     std::array<bool, 82> known{};
   };
 
-  void send_motion(int row, int column);
+  void send_motion(int row, int column, bool may_rewrite = true);
   Motion cheapest_motion(const Pen& from, int row, int column, bool may_rewrite) const;
   const std::string& expanded(const std::string& capability, int p1, int p2 = 0) const;
   std::string_view one_parameter(OneParameterMoves& moves, const std::string& capability,
@@ -264,9 +265,6 @@ class TerminalOutput {
   // Set while write_over sends or weighs a plan.
   Replacement replacing_;
   bool replacing_active_ = false;
-  // While shifts are sent the cells between them are not yet what the model
-  // will hold: a move must not rewrite them.
-  bool shifting_ = false;
   // Parameterised capabilities already expanded, by the capability's text
   // and then by the values. Moves along a row, which nearly every key makes,
   // have tables of their own: no hashing and no scattered nodes.
