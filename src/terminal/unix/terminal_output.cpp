@@ -586,13 +586,13 @@ TerminalOutput::ColorChange TerminalOutput::color_change(Colors& colors, int for
   const int fg = caps_.colors < 16 ? foreground & 7 : foreground;
   const int bg = caps_.colors < 16 ? background & 7 : background;
   if (fg != colors.terminal_foreground) {
-    change.add(ansi ? expanded(caps_.set_a_foreground, pc_to_ansi(fg))
-                    : expanded(caps_.set_foreground, fg));
+    change.add(ansi ? one_parameter(foreground_colors_, caps_.set_a_foreground, pc_to_ansi(fg))
+                    : one_parameter(foreground_colors_, caps_.set_foreground, fg));
     colors.terminal_foreground = fg;
   }
   if (bg != colors.terminal_background) {
-    change.add(ansi ? expanded(caps_.set_a_background, pc_to_ansi(bg))
-                    : expanded(caps_.set_background, bg));
+    change.add(ansi ? one_parameter(background_colors_, caps_.set_a_background, pc_to_ansi(bg))
+                    : one_parameter(background_colors_, caps_.set_background, bg));
     colors.terminal_background = bg;
   }
   return change;
@@ -631,7 +631,11 @@ const std::string& TerminalOutput::expanded(const std::string& capability, int p
   // terminfo's expansion is slow next to everything else a key costs, and
   // a field asks for the same few moves again and again. The capability's own
   // text is the key, so an expansion is found again only for that string.
-  auto& by_values = expansions_[capability];
+  return expanded_in(expansions_[capability], capability, p1, p2);
+}
+
+const std::string& TerminalOutput::expanded_in(Expansions& by_values, const std::string& capability,
+                                               int p1, int p2) const {
   const std::uint64_t values = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p1)) << 32 |
                                static_cast<std::uint32_t>(p2);
   auto found = by_values.find(values);
@@ -641,7 +645,7 @@ const std::string& TerminalOutput::expanded(const std::string& capability, int p
   return found->second;
 }
 
-std::string_view TerminalOutput::one_parameter(OneParameterMoves& moves,
+std::string_view TerminalOutput::one_parameter(OneParameterTable& moves,
                                                const std::string& capability, int n) const {
   const auto index = static_cast<std::size_t>(n);
   if (index >= moves.bytes.size()) return expanded(capability, n);
@@ -653,7 +657,7 @@ std::string_view TerminalOutput::one_parameter(OneParameterMoves& moves,
 }
 
 // The shorter of a repeated one-cell step and the parameterised move.
-TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OneParameterMoves& moves,
+TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OneParameterTable& moves,
                                                   const std::string& parameterised,
                                                   int count) const {
   const Motion by_steps =
@@ -668,7 +672,8 @@ TerminalOutput::Motion TerminalOutput::cheapest_motion(const Pen& from, int row,
                                                        bool may_rewrite) const {
   const int target_column = std::min(column, columns_);
   const auto address = [&] {
-    return Motion{.lead = expanded(caps_.cursor_address, row - 1 + row_offset_, target_column - 1)};
+    return Motion{.lead = expanded_in(addresses_, caps_.cursor_address, row - 1 + row_offset_,
+                                      target_column - 1)};
   };
   if (from.row != row || from.column == 0) return address();
   Motion best;

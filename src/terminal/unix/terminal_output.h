@@ -173,18 +173,23 @@ class TerminalOutput {
     }
     bool possible() const { return size() > 0; }
   };
-  // cub, cuf and hpa expanded once for each count or column, in place.
-  struct OneParameterMoves {
+  // cub, cuf, hpa, setaf or setab expanded once for each count, column or
+  // colour, in place.
+  struct OneParameterTable {
     std::array<std::string, 82> bytes;
     std::array<bool, 82> known{};
   };
 
   void send_motion(int row, int column, bool may_rewrite = true);
   Motion cheapest_motion(const Pen& from, int row, int column, bool may_rewrite) const;
+  // A capability's expansions, by its values.
+  using Expansions = std::unordered_map<std::uint64_t, std::string>;
   const std::string& expanded(const std::string& capability, int p1, int p2 = 0) const;
-  std::string_view one_parameter(OneParameterMoves& moves, const std::string& capability,
+  const std::string& expanded_in(Expansions& expansions, const std::string& capability, int p1,
+                                 int p2) const;
+  std::string_view one_parameter(OneParameterTable& moves, const std::string& capability,
                                  int n) const;
-  Motion horizontal(const std::string& step, OneParameterMoves& moves,
+  Motion horizontal(const std::string& step, OneParameterTable& moves,
                     const std::string& parameterised, int count) const;
   Motion rewrite_to(const Pen& from, int row, int column, bool may_rewrite) const;
   bool motion_ends_attributes(const Colors& colors) const;
@@ -266,11 +271,14 @@ class TerminalOutput {
   Replacement replacing_;
   bool replacing_active_ = false;
   // Parameterised capabilities already expanded, by the capability's text
-  // and then by the values. Moves along a row, which nearly every key makes,
-  // have tables of their own: no hashing and no scattered nodes.
-  mutable std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::string>>
-      expansions_;
-  mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
+  // and then by the values. Moves and colours, which nearly every key sends
+  // and a shift's plans weigh again and again, have their own: no hashing of
+  // the capability's text, and for moves along a row and colours no
+  // scattered nodes.
+  mutable std::unordered_map<std::string, Expansions> expansions_;
+  mutable Expansions addresses_;
+  mutable OneParameterTable left_moves_, right_moves_, column_moves_;
+  mutable OneParameterTable foreground_colors_, background_colors_;
   // The bytes of a one-cell delete and insert, once known.
   mutable std::array<std::string, 2> shifts_;
   mutable bool shifts_known_ = false;
