@@ -21,6 +21,7 @@
 #include <fieldentry/console.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -653,6 +654,85 @@ TEST(TerminalOutputShift, TakeTheCheaperExactWayForAMovedText) {
       EXPECT_EQ(visible(key_bytes(c.terminal, c.field, c.edit, c.screen, utf8)),
                 visible(c.expected));
     }
+  }
+}
+
+// Bytes recorded from a build that weighed each way by sending it, over
+// layouts the cases above leave out: fields on any column and the last
+// row, texts of one letter repeated (which both shifts can make), rows
+// beyond that differ in every cell, terminals with bold for bright colours
+// and without back-colour-erase. A digest of every key for each terminal
+// and edit, so that choosing the way by its length alone changes no byte.
+std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3U;
+  }
+  return hash;
+}
+
+std::vector<FieldRow> sweep_layouts() {
+  struct Place {
+    int column;
+    int width;
+  };
+  const Place places[] = {{11, 60}, {21, 60}, {1, 30}, {5, 16}, {41, 40}};
+  std::vector<FieldRow> layouts;
+  for (const int row : {3, 25}) {
+    for (const Place& place : places) {
+      const int after = 80 - (place.column + place.width);
+      const std::string alternating =
+          after > 0 ? letters(2).append(80, 'a').substr(0, static_cast<std::size_t>(after)) : "";
+      for (const int length : {place.width - 1, place.width / 2}) {
+        const auto size = static_cast<std::size_t>(length);
+        for (const std::string& text : {letters(size), std::string(size, 'a')}) {
+          for (const std::string& beyond : {std::string(), std::string("end"), alternating}) {
+            layouts.push_back({row, place.column, place.width, text, beyond});
+          }
+        }
+      }
+    }
+  }
+  return layouts;
+}
+
+TEST(TerminalOutputShift, EveryLayoutKeepsTheRecordedBytes) {
+  struct Recorded {
+    const char* terminal;
+    Edit edit;
+    std::uint64_t digest;
+  };
+  const Recorded recorded[] = {
+      {"xterm-256color", Edit::insert_at_front, 0x45922c25fe17725dU},
+      {"xterm-256color", Edit::delete_at_front, 0x0c317204c7aeaff1U},
+      {"xterm-256color", Edit::backspace_at_second, 0x082ac62f79341161U},
+      {"rxvt-unicode-256color", Edit::insert_at_front, 0x68bd81491b667d2dU},
+      {"rxvt-unicode-256color", Edit::delete_at_front, 0x659d7bb7c2e24599U},
+      {"rxvt-unicode-256color", Edit::backspace_at_second, 0x494f1930e8c5ccf9U},
+      {"tmux-256color", Edit::insert_at_front, 0x45922c25fe17725dU},
+      {"tmux-256color", Edit::delete_at_front, 0x0c317204c7aeaff1U},
+      {"tmux-256color", Edit::backspace_at_second, 0x082ac62f79341161U},
+      {"pcansi", Edit::insert_at_front, 0xb1408a115a9ec44dU},
+      {"pcansi", Edit::delete_at_front, 0x0be636d0c26ae909U},
+      {"pcansi", Edit::backspace_at_second, 0x00e3036a66bdce73U},
+      {"linux", Edit::insert_at_front, 0x68bd81491b667d2dU},
+      {"linux", Edit::delete_at_front, 0x659d7bb7c2e24599U},
+      {"linux", Edit::backspace_at_second, 0x494f1930e8c5ccf9U},
+      {"screen", Edit::insert_at_front, 0x45922c25fe17725dU},
+      {"screen", Edit::delete_at_front, 0x0c317204c7aeaff1U},
+      {"screen", Edit::backspace_at_second, 0x082ac62f79341161U},
+  };
+  const std::vector<FieldRow> layouts = sweep_layouts();
+  for (const Recorded& r : recorded) {
+    std::uint64_t digest = 0xcbf29ce484222325U;
+    for (const FieldRow& field : layouts) {
+      for (const bool utf8 : text_encodings) {
+        digest = fnv1a(digest, key_bytes(r.terminal, field, r.edit, Screen::cleared, utf8));
+        digest = fnv1a(digest, "|");
+      }
+    }
+    SCOPED_TRACE(testing::Message() << r.terminal << ", edit " << static_cast<int>(r.edit));
+    EXPECT_EQ(digest, r.digest);
   }
 }
 

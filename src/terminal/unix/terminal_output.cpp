@@ -27,6 +27,8 @@ std::string shorter_shift(const std::string& one, const std::string& parameteris
 
 }  // namespace
 
+const TerminalOutput::Colors TerminalOutput::after_exit_attributes{.highlight = 0};
+
 std::string as_printable_ascii(std::string_view text) {
   std::string ascii(text);
   for (char& c : ascii) {
@@ -57,10 +59,10 @@ void TerminalOutput::put(std::string_view chars, int foreground, int background)
   settle_motion();
   send_colors(foreground, background);
   want_column_ += append_shown(chars);
-  column_ = want_column_;
+  pen_.column = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
   // position is no longer certain.
-  if (column_ > columns_) row_ = 0;
+  if (pen_.column > columns_) pen_.row = 0;
 }
 
 // Text never carries control bytes to the terminal, whatever the caller
@@ -145,20 +147,19 @@ void TerminalOutput::send_replacement(std::string_view chars, int foreground, in
           ? shift_plans(plans)
           : 1;
   if (count == 1) return put(chars, foreground, background);
-  // Each plan is tried and taken back; the cheapest is sent. On a tie the
-  // text is written out.
-  constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+  // Each plan is counted, not sent; the cheapest is sent. On a tie the text
+  // is written out.
   replacing_active_ = true;
   int best = 0;
-  std::size_t best_cost = cost_of(plans[0], unlimited);
+  std::size_t best_cost = cost_of(plans[0]);
   for (int i = 1; i < count; ++i) {
-    const std::size_t cost = cost_of(plans[static_cast<std::size_t>(i)], best_cost);
+    const std::size_t cost = cost_of(plans[static_cast<std::size_t>(i)]);
     if (cost < best_cost) {
       best = i;
       best_cost = cost;
     }
   }
-  send_plan(plans[static_cast<std::size_t>(best)], unlimited);
+  send_plan(plans[static_cast<std::size_t>(best)]);
   replacing_active_ = false;
 }
 
@@ -223,62 +224,102 @@ bool TerminalOutput::text_moves_cells(int by) const {
   return true;
 }
 
-// The bytes the plan sends, and the way back to the text's first column
-// (an editing field puts its cursor back into the text); the most there is
-// for a plan that cannot be sent or costs `budget` or more.
-std::size_t TerminalOutput::cost_of(const TextPlan& plan, std::size_t budget) {
-  const Snapshot before = snapshot();
-  std::size_t cost = std::numeric_limits<std::size_t>::max();
-  if (send_plan(plan, budget)) {
-    cost = out_.size() - before.bytes + motion_cost(replacing_.row, replacing_.column);
+// The bytes the plan would send, and the way back to the text's first
+// column (an editing field puts its cursor back into the text), counted on
+// a copy of the terminal's state; the most there is for a plan that cannot
+// be sent.
+std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
+  const Replacement& r = replacing_;
+  Pen pen = pen_;
+  std::size_t bytes = 0;
+  if (plan.count == 0) {
+    bytes += pen_motion(pen, r.row, r.column, true) +
+             pen_put(pen, r.foreground, r.background, static_cast<int>(r.chars.size()));
+    return bytes + way_back(pen);
   }
-  restore(before);
-  return cost;
+  // Moves between shifts rewrite nothing, as send_plan sends them.
+  for (int i = 0; i < plan.count; ++i) {
+    const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
+    bytes += pen_motion(pen, r.row, shift.column, false) + shift_bytes(shift.insert).size();
+  }
+  const bool possible = each_cell_to_write(plan, [&](int column) {
+    const bool in_text = r.covers(column);
+    const Cell& held = screen_->cell(r.row, column);
+    bytes += pen_motion(pen, r.row, column, true) +
+             pen_put(pen, in_text ? r.foreground : held.foreground,
+                     in_text ? r.background : held.background, 1);
+  });
+  if (!possible) return std::numeric_limits<std::size_t>::max();
+  return bytes + way_back(pen);
 }
 
-// False, with the plan sent only in part, when it cannot be sent or when
-// its bytes reach `budget` (before the way back, which may only add more).
-bool TerminalOutput::send_plan(const TextPlan& plan, std::size_t budget) {
+void TerminalOutput::send_plan(const TextPlan& plan) {
   const Replacement& r = replacing_;
-  if (plan.count == 0) {
-    put(r.chars, r.foreground, r.background);
-    return true;
-  }
-  const std::size_t start = out_.size();
-  shifting_ = true;
+  if (plan.count == 0) return put(r.chars, r.foreground, r.background);
+  // While shifts are sent the cells between them are not yet what the
+  // model will hold: a move must not rewrite them.
   for (int i = 0; i < plan.count; ++i) {
     const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
     move(r.row, shift.column);
-    settle_motion();
+    settle_motion(false);
     emit(shift_bytes(shift.insert));
-    if (out_.size() - start >= budget) break;
   }
-  shifting_ = false;
-  if (out_.size() - start >= budget) return false;
-  // The moved part of the text is in place, as shift_plans found; the one
-  // cell of it left open is written.
-  if (!write_if_different(plan, plan.insert ? r.column : r.last_column())) return false;
-  // A single shift moved the rest of the row as well; a second one put it back.
+  each_cell_to_write(plan, [this, &r](int column) {
+    const Cell wanted = cell_after_write(r.row, column);
+    move(r.row, column);
+    put(wanted.text, wanted.foreground, wanted.background);
+  });
+  move(r.row, r.last_column() + 1);
+}
+
+// Each cell the plan writes once its shifts are made, in order: the one
+// they leave open in the text (the moved part is in place, as shift_plans
+// found), then each after the text that they leave different; a second
+// shift puts the rest of the row back. False, before that one, when a cell
+// to write is the screen's last outside the text: writing it scrolls some
+// terminals.
+template <typename WriteCell>
+bool TerminalOutput::each_cell_to_write(const TextPlan& plan, WriteCell&& write_cell) const {
+  const Replacement& r = replacing_;
+  const int open = plan.insert ? r.column : r.last_column();
+  if (!shows_as_written(plan, open)) write_cell(open);
   const int rest_end = plan.count == 1 ? columns_ : r.last_column();
   for (int column = r.last_column() + 1; column <= rest_end; ++column) {
-    if (out_.size() - start >= budget || !write_if_different(plan, column)) return false;
+    if (shows_as_written(plan, column)) continue;
+    if (column == columns_ && r.row == screen_->rows()) return false;
+    write_cell(column);
   }
-  move(r.row, r.last_column() + 1);
   return true;
 }
 
-// Writes the cell as it is to be unless the plan's shifts leave it so;
-// false when it would be the screen's last cell outside the text: writing
-// that cell scrolls some terminals.
-bool TerminalOutput::write_if_different(const TextPlan& plan, int column) {
+// Whether the terminal, once the plan's shifts are made, shows at `column`
+// what is to be there.
+bool TerminalOutput::shows_as_written(const TextPlan& plan, int column) const {
   const Replacement& r = replacing_;
-  const Cell wanted = cell_after_write(r.row, column);
-  const std::optional<Cell> shown = shown_after(plan, r.row, column);
-  if (shown && same_on_screen(*shown, wanted)) return true;
-  if (column == columns_ && column > r.last_column() && r.row == screen_->rows()) return false;
-  move(r.row, column);
-  put(wanted.text, wanted.foreground, wanted.background);
-  return true;
+  const int from = shown_from(plan, column);
+  if (from == 0) return false;
+  const Cell& shown = screen_->cell(r.row, from);
+  if (!r.covers(column)) return same_on_screen(shown, screen_->cell(r.row, column));
+  return shown.text.size() == 1 && shown.text[0] == r.char_at(column) &&
+         shown.foreground == r.foreground && shown.background == r.background;
+}
+
+// The model's column whose cell the terminal shows at `column` once the
+// plan's shifts are made; 0 for a cell a shift opened (its colours depend
+// on the terminal: bce or not).
+int TerminalOutput::shown_from(const TextPlan& plan, int column) const {
+  for (int i = plan.count - 1; i >= 0; --i) {
+    const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
+    if (column < shift.column) continue;
+    if (shift.insert) {
+      if (column == shift.column) return 0;
+      --column;
+    } else {
+      if (column == columns_) return 0;
+      ++column;
+    }
+  }
+  return column;
 }
 
 // ich1 or ich 1, dch1 or dch 1, whichever is shorter; empty when the
@@ -292,64 +333,53 @@ std::string_view TerminalOutput::shift_bytes(bool insert) const {
   return shifts_[insert ? 1 : 0];
 }
 
-// What the terminal shows at `column` once the plan's shifts are made: a
-// cell of the model, from where the shifts brought it, or nothing known for
-// a cell a shift opened (its colours depend on the terminal: bce or not).
-std::optional<Cell> TerminalOutput::shown_after(const TextPlan& plan, int row, int column) const {
-  for (int i = plan.count - 1; i >= 0; --i) {
-    const Shift& shift = plan.shifts[static_cast<std::size_t>(i)];
-    if (column < shift.column) continue;
-    if (shift.insert) {
-      if (column == shift.column) return std::nullopt;
-      --column;
-    } else {
-      if (column == columns_) return std::nullopt;
-      ++column;
-    }
-  }
-  return screen_->cell(row, column);
-}
-
 // A cell as it is to be once the write being sent is out.
 Cell TerminalOutput::cell_after_write(int row, int column) const {
   const Replacement& r = replacing_;
-  if (replacing_active_ && row == r.row && column >= r.column && column <= r.last_column()) {
-    return r.at(column);
-  }
+  if (replacing_active_ && row == r.row && r.covers(column)) return r.at(column);
   return screen_->cell(row, column);
 }
 
-std::size_t TerminalOutput::motion_cost(int row, int column) const {
-  if (row_ == row && column_ == column) return 0;
-  return cheapest_motion(row, column).size();
+// The bytes of the move send_motion would send from the pen to (row,
+// column), where the pen is then.
+std::size_t TerminalOutput::pen_motion(Pen& pen, int row, int column, bool may_rewrite) const {
+  if (pen.row == row && pen.column == column) return 0;
+  std::size_t bytes = 0;
+  if (motion_ends_attributes(pen.colors)) {
+    bytes += caps_.exit_attributes.size();
+    pen.colors = after_exit_attributes;
+  }
+  bytes += cheapest_motion(pen, row, column, may_rewrite).size();
+  arrive(pen, row, column);
+  return bytes;
 }
 
-TerminalOutput::Snapshot TerminalOutput::snapshot() const {
-  return {.bytes = out_.size(),
-          .want_row = want_row_,
-          .want_column = want_column_,
-          .row = row_,
-          .column = column_,
-          .motion_pending = motion_pending_,
-          .foreground = foreground_,
-          .background = background_,
-          .terminal_foreground = terminal_foreground_,
-          .terminal_background = terminal_background_,
-          .highlight = highlight_};
+// The bytes put would send for `cells` one-byte characters in these
+// colours at the pen, which moves past them.
+std::size_t TerminalOutput::pen_put(Pen& pen, int foreground, int background, int cells) const {
+  const std::size_t bytes =
+      color_change(pen.colors, foreground, background).size() + static_cast<std::size_t>(cells);
+  arrive(pen, pen.row, pen.column + cells);
+  return bytes;
 }
 
-void TerminalOutput::restore(const Snapshot& saved) {
-  out_.resize(saved.bytes);
-  want_row_ = saved.want_row;
-  want_column_ = saved.want_column;
-  row_ = saved.row;
-  column_ = saved.column;
-  motion_pending_ = saved.motion_pending;
-  foreground_ = saved.foreground;
-  background_ = saved.background;
-  terminal_foreground_ = saved.terminal_foreground;
-  terminal_background_ = saved.terminal_background;
-  highlight_ = saved.highlight;
+// The move from the pen back to the write's first column.
+std::size_t TerminalOutput::way_back(const Pen& pen) const {
+  const Replacement& r = replacing_;
+  if (pen.row == r.row && pen.column == r.column) return 0;
+  return cheapest_motion(pen, r.row, r.column, true).size();
+}
+
+// Past the last column the terminal may wrap or wait to wrap: the cursor's
+// row is then no longer certain.
+void TerminalOutput::arrive(Pen& pen, int row, int column) const {
+  pen.row = column > columns_ ? 0 : row;
+  pen.column = std::min(column, columns_);
+}
+
+// Terminals without msgr lose their attributes when the cursor moves.
+bool TerminalOutput::motion_ends_attributes(const Colors& colors) const {
+  return !caps_.move_in_standout && colors.highlight > 0;
 }
 
 void TerminalOutput::set_shape(int first_line, int last_line) {
@@ -364,20 +394,28 @@ void TerminalOutput::set_shape(int first_line, int last_line) {
 // Moving right by writing again the characters already in the cells passed,
 // when they are shown in the colours now in effect. Whole characters only:
 // the cells passed must neither start nor end inside a wide one.
-TerminalOutput::Motion TerminalOutput::rewrite_to(int row, int column) const {
+TerminalOutput::Motion TerminalOutput::rewrite_to(const Pen& from, int row, int column,
+                                                  bool may_rewrite) const {
   constexpr int longest = 4;
-  if (screen_ == nullptr || shifting_ || column - column_ > longest || foreground_ < 0) return {};
-  if (cell_after_write(row, column_).text.empty()) return {};
+  if (screen_ == nullptr || !may_rewrite || column - from.column > longest ||
+      from.colors.foreground < 0) {
+    return {};
+  }
+  if (cell_after_write(row, from.column).text.empty()) return {};
   if (column <= columns_ && cell_after_write(row, column).text.empty()) return {};
   std::size_t bytes = 0;
-  for (int c = column_; c < column; ++c) {
+  for (int c = from.column; c < column; ++c) {
     const Cell cell = cell_after_write(row, c);
-    if (cell.foreground != foreground_ || cell.background != background_) return {};
+    if (cell.foreground != from.colors.foreground || cell.background != from.colors.background) {
+      return {};
+    }
     // A terminal that is not UTF-8 is sent one-byte characters only.
-    if (!utf8_ && (cell.text.size() != 1 || !is_printable_ascii(static_cast<unsigned char>(cell.text[0])))) return {};
+    if (!utf8_ &&
+        (cell.text.size() != 1 || !is_printable_ascii(static_cast<unsigned char>(cell.text[0]))))
+      return {};
     bytes += cell.text.size();
   }
-  return {.times = column - column_, .rewrite = true, .rewritten_bytes = bytes};
+  return {.times = column - from.column, .rewrite = true, .rewritten_bytes = bytes};
 }
 
 std::string TerminalOutput::shape_bytes(int style) const {
@@ -395,7 +433,7 @@ void TerminalOutput::clear(int foreground, int background, int rows, int columns
   send_colors(foreground, background);
   emit(caps_.clear_screen);
   screen_shown_ = true;
-  row_ = column_ = 1;
+  pen_.row = pen_.column = 1;
   want_row_ = want_column_ = 1;
   const bool has_colors = caps_.colors > 0;
   if (caps_.back_color_erase || !has_colors) return;
@@ -421,10 +459,10 @@ void TerminalOutput::leave_at_row(int row, int terminal_rows) {
   if (row > last_row) {
     emit(caps_.carriage_return.empty() ? "\r" : caps_.carriage_return);
     emit("\n");
-    row_ = 0;
+    pen_.row = 0;
   }
-  want_row_ = row_;
-  want_column_ = column_;
+  want_row_ = pen_.row;
+  want_column_ = pen_.column;
 }
 
 void TerminalOutput::scroll_up(int lines, int terminal_rows) {
@@ -433,8 +471,8 @@ void TerminalOutput::scroll_up(int lines, int terminal_rows) {
                                     ? std::string_view("\n")
                                     : std::string_view(caps_.scroll_forward);
   for (int line = 0; line < lines; ++line) emit(feed);
-  want_row_ = row_;
-  want_column_ = column_;
+  want_row_ = pen_.row;
+  want_column_ = pen_.column;
 }
 
 void TerminalOutput::reset_modes() {
@@ -449,8 +487,7 @@ void TerminalOutput::reset_modes() {
 void TerminalOutput::default_colors() {
   emit(caps_.exit_attributes);
   emit(caps_.original_pair);
-  forget_attributes();
-  highlight_ = 0;  // sgr0 has just ended bold and reverse
+  pen_.colors = after_exit_attributes;
   colors_in_effect_ = false;
 }
 
@@ -465,7 +502,7 @@ void TerminalOutput::set_row_offset(int offset) {
   if (offset == row_offset_) return;
   row_offset_ = offset;
   // Where the terminal's cursor is, in the console's rows, is not known.
-  row_ = column_ = 0;
+  pen_.row = pen_.column = 0;
 }
 
 void TerminalOutput::set_visible(bool visible) {
@@ -495,25 +532,21 @@ std::string_view TerminalOutput::finish_write() {
 
 void TerminalOutput::forget_state() {
   screen_shown_ = false;
-  row_ = column_ = 0;
+  pen_.row = pen_.column = 0;
   visible_ = -1;
   forget_attributes();
   colors_in_effect_ = true;
   shape_sent_ = 0;
 }
 
-void TerminalOutput::forget_attributes() {
-  foreground_ = background_ = -1;
-  terminal_foreground_ = terminal_background_ = -1;
-  highlight_ = -1;
-}
+void TerminalOutput::forget_attributes() { pen_.colors = Colors{}; }
 
-void TerminalOutput::settle_motion() {
-  if (row_ == want_row_ && column_ == want_column_) {
+void TerminalOutput::settle_motion(bool may_rewrite) {
+  if (pen_.row == want_row_ && pen_.column == want_column_) {
     motion_pending_ = false;
     return;
   }
-  send_motion(want_row_, want_column_);
+  send_motion(want_row_, want_column_, may_rewrite);
 }
 
 void TerminalOutput::show_or_hide() {
@@ -525,58 +558,66 @@ void TerminalOutput::show_or_hide() {
   }
 }
 
-void TerminalOutput::send_colors(int foreground, int background) {
-  if (foreground == foreground_ && background == background_) return;
-  foreground_ = foreground;
-  background_ = background;
+// The capabilities that take the terminal from `colors` to these colours,
+// in order; `colors` then holds them.
+TerminalOutput::ColorChange TerminalOutput::color_change(Colors& colors, int foreground,
+                                                         int background) const {
+  ColorChange change;
+  if (foreground == colors.foreground && background == colors.background) return change;
+  colors.foreground = foreground;
+  colors.background = background;
   const bool ansi = caps_.colors >= 8 && !caps_.set_a_foreground.empty();
   const bool pc_order = caps_.colors >= 8 && !caps_.set_foreground.empty();
   // Without colours the field, on a coloured background, stands out in
   // reverse video; with eight, a bright foreground is shown bold.
-  const bool colors = ansi || pc_order;
-  const bool highlight = colors ? caps_.colors < 16 && (foreground & 8) != 0 : background != 0;
-  colors_in_effect_ = true;
-  if (highlight_ != (highlight ? 1 : 0)) {
-    if (highlight_ != 0) {
-      emit(caps_.exit_attributes);
-      terminal_foreground_ = terminal_background_ = -1;
+  const bool has_colors = ansi || pc_order;
+  const bool highlight = has_colors ? caps_.colors < 16 && (foreground & 8) != 0 : background != 0;
+  if (colors.highlight != (highlight ? 1 : 0)) {
+    if (colors.highlight != 0) {
+      change.add(caps_.exit_attributes);
+      colors.terminal_foreground = colors.terminal_background = -1;
     }
-    if (highlight && colors) emit(caps_.bold);
-    if (highlight && !colors) emit(caps_.reverse.empty() ? caps_.standout : caps_.reverse);
-    highlight_ = highlight ? 1 : 0;
+    if (highlight && has_colors) change.add(caps_.bold);
+    if (highlight && !has_colors)
+      change.add(caps_.reverse.empty() ? caps_.standout : caps_.reverse);
+    colors.highlight = highlight ? 1 : 0;
   }
-  if (!colors) return;
+  if (!has_colors) return change;
   const int fg = caps_.colors < 16 ? foreground & 7 : foreground;
   const int bg = caps_.colors < 16 ? background & 7 : background;
-  if (fg != terminal_foreground_) {
-    emit(ansi ? expanded(caps_.set_a_foreground, pc_to_ansi(fg))
-              : expanded(caps_.set_foreground, fg));
-    terminal_foreground_ = fg;
+  if (fg != colors.terminal_foreground) {
+    change.add(ansi ? one_parameter(foreground_colors_, caps_.set_a_foreground, pc_to_ansi(fg))
+                    : one_parameter(foreground_colors_, caps_.set_foreground, fg));
+    colors.terminal_foreground = fg;
   }
-  if (bg != terminal_background_) {
-    emit(ansi ? expanded(caps_.set_a_background, pc_to_ansi(bg))
-              : expanded(caps_.set_background, bg));
-    terminal_background_ = bg;
+  if (bg != colors.terminal_background) {
+    change.add(ansi ? one_parameter(background_colors_, caps_.set_a_background, pc_to_ansi(bg))
+                    : one_parameter(background_colors_, caps_.set_background, bg));
+    colors.terminal_background = bg;
   }
+  return change;
 }
 
-void TerminalOutput::send_motion(int row, int column) {
-  // Terminals without msgr lose their attributes when the cursor moves.
-  if (!caps_.move_in_standout && highlight_ > 0) {
+void TerminalOutput::send_colors(int foreground, int background) {
+  if (foreground == pen_.colors.foreground && background == pen_.colors.background) return;
+  colors_in_effect_ = true;
+  const ColorChange change = color_change(pen_.colors, foreground, background);
+  for (int i = 0; i < change.count; ++i) emit(change.parts[static_cast<std::size_t>(i)]);
+}
+
+void TerminalOutput::send_motion(int row, int column, bool may_rewrite) {
+  if (motion_ends_attributes(pen_.colors)) {
     emit(caps_.exit_attributes);
-    forget_attributes();
-    highlight_ = 0;
+    pen_.colors = after_exit_attributes;
   }
-  emit_motion(cheapest_motion(row, column), row);
+  emit_motion(cheapest_motion(pen_, row, column, may_rewrite), row);
   motion_pending_ = false;
-  row_ = row;
-  column_ = std::min(column, columns_);
-  if (column > columns_) row_ = 0;
+  arrive(pen_, row, column);
 }
 
 void TerminalOutput::emit_motion(const Motion& motion, int row) {
   if (motion.rewrite) {
-    for (int c = column_; c < column_ + motion.times; ++c) {
+    for (int c = pen_.column; c < pen_.column + motion.times; ++c) {
       out_ += cell_after_write(row, c).text;
     }
     return;
@@ -590,7 +631,11 @@ const std::string& TerminalOutput::expanded(const std::string& capability, int p
   // terminfo's expansion is slow next to everything else a key costs, and
   // a field asks for the same few moves again and again. The capability's own
   // text is the key, so an expansion is found again only for that string.
-  auto& by_values = expansions_[capability];
+  return expanded_in(expansions_[capability], capability, p1, p2);
+}
+
+const std::string& TerminalOutput::expanded_in(Expansions& by_values, const std::string& capability,
+                                               int p1, int p2) const {
   const std::uint64_t values = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p1)) << 32 |
                                static_cast<std::uint32_t>(p2);
   auto found = by_values.find(values);
@@ -600,7 +645,7 @@ const std::string& TerminalOutput::expanded(const std::string& capability, int p
   return found->second;
 }
 
-std::string_view TerminalOutput::one_parameter(OneParameterMoves& moves,
+std::string_view TerminalOutput::one_parameter(OneParameterTable& moves,
                                                const std::string& capability, int n) const {
   const auto index = static_cast<std::size_t>(n);
   if (index >= moves.bytes.size()) return expanded(capability, n);
@@ -612,7 +657,7 @@ std::string_view TerminalOutput::one_parameter(OneParameterMoves& moves,
 }
 
 // The shorter of a repeated one-cell step and the parameterised move.
-TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OneParameterMoves& moves,
+TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OneParameterTable& moves,
                                                   const std::string& parameterised,
                                                   int count) const {
   const Motion by_steps =
@@ -623,22 +668,24 @@ TerminalOutput::Motion TerminalOutput::horizontal(const std::string& step, OnePa
   return by_parameter;
 }
 
-TerminalOutput::Motion TerminalOutput::cheapest_motion(int row, int column) const {
+TerminalOutput::Motion TerminalOutput::cheapest_motion(const Pen& from, int row, int column,
+                                                       bool may_rewrite) const {
   const int target_column = std::min(column, columns_);
   const auto address = [&] {
-    return Motion{.lead = expanded(caps_.cursor_address, row - 1 + row_offset_, target_column - 1)};
+    return Motion{.lead = expanded_in(addresses_, caps_.cursor_address, row - 1 + row_offset_,
+                                      target_column - 1)};
   };
-  if (row_ != row || column_ == 0) return address();
+  if (from.row != row || from.column == 0) return address();
   Motion best;
   const auto keep_shorter = [&best](const Motion& candidate) {
     if (candidate.possible() && (!best.possible() || candidate.size() < best.size())) {
       best = candidate;
     }
   };
-  const int distance = target_column - column_;
+  const int distance = target_column - from.column;
   if (distance > 0) {
     keep_shorter(horizontal(caps_.cursor_right, right_moves_, caps_.parm_right, distance));
-    keep_shorter(rewrite_to(row, target_column));
+    keep_shorter(rewrite_to(from, row, target_column, may_rewrite));
   }
   if (distance < 0) {
     keep_shorter(horizontal(caps_.cursor_left, left_moves_, caps_.parm_left, -distance));

@@ -26,7 +26,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,8 +124,36 @@ class TerminalOutput {
   std::string shape_reset() const;
 
  private:
-  void settle_motion();
+  // `may_rewrite`: the move may write again the cells it passes.
+  void settle_motion(bool may_rewrite = true);
   void show_or_hide();
+  // Colours as last asked for (PC indices), as last sent to the terminal,
+  // and whether bold (eight colours) or reverse (none) is on; -1 unknown.
+  struct Colors {
+    int foreground = -1, background = -1;
+    int terminal_foreground = -1, terminal_background = -1;
+    int highlight = -1;
+  };
+  // Where the terminal's cursor is (row 0: unknown, as after writing the
+  // last column) and the colours it writes in. A plan is counted on a copy.
+  struct Pen {
+    int row = 0, column = 0;
+    Colors colors;
+  };
+  // sgr0 has ended bold and reverse, and every colour.
+  static const Colors after_exit_attributes;
+  // The capabilities one change of colours sends, in order.
+  struct ColorChange {
+    std::array<std::string_view, 4> parts{};
+    int count = 0;
+    void add(std::string_view part) { parts[static_cast<std::size_t>(count++)] = part; }
+    std::size_t size() const {
+      std::size_t bytes = 0;
+      for (int i = 0; i < count; ++i) bytes += parts[static_cast<std::size_t>(i)].size();
+      return bytes;
+    }
+  };
+  ColorChange color_change(Colors& colors, int foreground, int background) const;
   void send_colors(int foreground, int background);
   void forget_attributes();
   int append_shown(std::string_view chars);
@@ -146,20 +173,27 @@ class TerminalOutput {
     }
     bool possible() const { return size() > 0; }
   };
-  // cub, cuf and hpa expanded once for each count or column, in place.
-  struct OneParameterMoves {
+  // cub, cuf, hpa, setaf or setab expanded once for each count, column or
+  // colour, in place.
+  struct OneParameterTable {
     std::array<std::string, 82> bytes;
     std::array<bool, 82> known{};
   };
 
-  void send_motion(int row, int column);
-  Motion cheapest_motion(int row, int column) const;
+  void send_motion(int row, int column, bool may_rewrite = true);
+  Motion cheapest_motion(const Pen& from, int row, int column, bool may_rewrite) const;
+  // A capability's expansions, by its values.
+  using Expansions = std::unordered_map<std::uint64_t, std::string>;
   const std::string& expanded(const std::string& capability, int p1, int p2 = 0) const;
-  std::string_view one_parameter(OneParameterMoves& moves, const std::string& capability,
+  const std::string& expanded_in(Expansions& expansions, const std::string& capability, int p1,
+                                 int p2) const;
+  std::string_view one_parameter(OneParameterTable& moves, const std::string& capability,
                                  int n) const;
-  Motion horizontal(const std::string& step, OneParameterMoves& moves,
+  Motion horizontal(const std::string& step, OneParameterTable& moves,
                     const std::string& parameterised, int count) const;
-  Motion rewrite_to(int row, int column) const;
+  Motion rewrite_to(const Pen& from, int row, int column, bool may_rewrite) const;
+  bool motion_ends_attributes(const Colors& colors) const;
+  void arrive(Pen& pen, int row, int column) const;
   void emit_motion(const Motion& motion, int row);
   std::string shape_bytes(int style) const;
   void emit(std::string_view bytes) { out_ += bytes; }
@@ -188,16 +222,9 @@ class TerminalOutput {
     int foreground = 0;
     int background = 0;
     int last_column() const { return column + static_cast<int>(chars.size()) - 1; }
-    Cell at(int c) const {
-      return {std::string(1, chars[static_cast<std::size_t>(c - column)]), foreground, background};
-    }
-  };
-  // What a trial of a plan changes, to be put back.
-  struct Snapshot {
-    std::size_t bytes;
-    int want_row, want_column, row, column;
-    bool motion_pending;
-    int foreground, background, terminal_foreground, terminal_background, highlight;
+    bool covers(int c) const { return c >= column && c <= last_column(); }
+    char char_at(int c) const { return chars[static_cast<std::size_t>(c - column)]; }
+    Cell at(int c) const { return {std::string(1, char_at(c)), foreground, background}; }
   };
 
   bool continues_character(int row, int column) const;
@@ -209,34 +236,30 @@ class TerminalOutput {
   bool row_is_printable_ascii(int row, int from_column) const;
   int shift_plans(std::array<TextPlan, 5>& plans) const;
   bool text_moves_cells(int by) const;
-  std::size_t cost_of(const TextPlan& plan, std::size_t budget);
-  bool send_plan(const TextPlan& plan, std::size_t budget);
-  bool write_if_different(const TextPlan& plan, int column);
+  std::size_t cost_of(const TextPlan& plan) const;
+  void send_plan(const TextPlan& plan);
+  template <typename WriteCell>
+  bool each_cell_to_write(const TextPlan& plan, WriteCell&& write_cell) const;
+  bool shows_as_written(const TextPlan& plan, int column) const;
+  int shown_from(const TextPlan& plan, int column) const;
   std::string_view shift_bytes(bool insert) const;
-  std::optional<Cell> shown_after(const TextPlan& plan, int row, int column) const;
   Cell cell_after_write(int row, int column) const;
-  std::size_t motion_cost(int row, int column) const;
-  Snapshot snapshot() const;
-  void restore(const Snapshot& saved);
+  std::size_t pen_motion(Pen& pen, int row, int column, bool may_rewrite) const;
+  std::size_t pen_put(Pen& pen, int foreground, int background, int cells) const;
+  std::size_t way_back(const Pen& pen) const;
 
   const TerminalCapabilities& caps_;
   const ScreenModel* screen_;
   bool utf8_;
   int columns_ = default_columns;
   std::string out_;
-  // Where the next output goes, and where the terminal's cursor is (row 0:
-  // unknown, as after writing the last column).
+  // Where the next output goes, and the terminal's cursor and colours.
   int want_row_ = 1, want_column_ = 1;
-  int row_ = 0, column_ = 0;
+  Pen pen_;
   bool motion_pending_ = false;
   bool want_visible_ = true;
   int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   bool hidden_in_batch_ = false;
-  // Colours as last asked for (PC indices), as last sent to the terminal, and
-  // whether bold (eight colours) or reverse (none) is on; -1 unknown.
-  int foreground_ = -1, background_ = -1;
-  int terminal_foreground_ = -1, terminal_background_ = -1;
-  int highlight_ = -1;
   int shape_sent_ = 0;
   bool colors_in_effect_ = true;
   int row_offset_ = 0;
@@ -247,15 +270,15 @@ class TerminalOutput {
   // Set while write_over sends or weighs a plan.
   Replacement replacing_;
   bool replacing_active_ = false;
-  // While shifts are sent the cells between them are not yet what the model
-  // will hold: a move must not rewrite them.
-  bool shifting_ = false;
   // Parameterised capabilities already expanded, by the capability's text
-  // and then by the values. Moves along a row, which nearly every key makes,
-  // have tables of their own: no hashing and no scattered nodes.
-  mutable std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::string>>
-      expansions_;
-  mutable OneParameterMoves left_moves_, right_moves_, column_moves_;
+  // and then by the values. Moves and colours, which nearly every key sends
+  // and a shift's plans weigh again and again, have their own: no hashing of
+  // the capability's text, and for moves along a row and colours no
+  // scattered nodes.
+  mutable std::unordered_map<std::string, Expansions> expansions_;
+  mutable Expansions addresses_;
+  mutable OneParameterTable left_moves_, right_moves_, column_moves_;
+  mutable OneParameterTable foreground_colors_, background_colors_;
   // The bytes of a one-cell delete and insert, once known.
   mutable std::array<std::string, 2> shifts_;
   mutable bool shifts_known_ = false;
