@@ -33,8 +33,6 @@ struct SignalState {
   // the events, does not sleep through them.
   termios wake_modes{};
   pthread_t console_thread{};
-  // The wake-up pipe's end the handlers write to; -1 while none is open.
-  int wake_fd = -1;
   std::atomic<const RestoreBytes*> restore{nullptr};
   std::atomic<int> handlers_reading{0};
   std::atomic<bool> shape_changed{false};
@@ -68,8 +66,8 @@ bool is_crash(int signal_number) {
          std::end(crash_signals);
 }
 
-// The signals after which the console has something to do, blocked while
-// one of its handlers runs.
+// The signals after which the console has something to do, blocked while a
+// wait is set up.
 sigset_t waking_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -161,11 +159,6 @@ void wake_console() {
   if (pthread_equal(pthread_self(), state.console_thread) == 0) {
     pthread_kill(state.console_thread, SIGWINCH);
     return;
-  }
-  // Ends a wait for input, entered or about to be.
-  if (state.wake_fd >= 0) {
-    const char byte = 0;
-    static_cast<void>(::write(state.wake_fd, &byte, 1));
   }
   // While the program has the terminal, whoever gives it back wakes us.
   if (!state.in_console_modes.load()) return;
@@ -402,14 +395,7 @@ std::unique_ptr<TerminalIo> TerminalIo::open(const TerminalOptions& options, std
   }
   Device device;
   if (!find_device(options, device, error)) return nullptr;
-  int wake[2];
-  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-    error = std::string("cannot make the console's wake-up pipe: ") + std::strerror(errno);
-    if (device.owned) ::close(device.input_fd);
-    return nullptr;
-  }
-  std::unique_ptr<TerminalIo> io(
-      new TerminalIo(device.input_fd, device.output_fd, device.owned, wake[0], wake[1]));
+  std::unique_ptr<TerminalIo> io(new TerminalIo(device.input_fd, device.output_fd, device.owned));
   if (!same_terminal(device.input_fd, device.output_fd)) {
     error = "input and output are not the same terminal";
     return nullptr;
@@ -417,13 +403,8 @@ std::unique_ptr<TerminalIo> TerminalIo::open(const TerminalOptions& options, std
   return io;
 }
 
-TerminalIo::TerminalIo(int input_fd, int output_fd, bool owns_fd, int wake_read_fd,
-                       int wake_write_fd)
-    : input_fd_(input_fd),
-      output_fd_(output_fd),
-      owns_fd_(owns_fd),
-      wake_read_fd_(wake_read_fd),
-      wake_write_fd_(wake_write_fd) {
+TerminalIo::TerminalIo(int input_fd, int output_fd, bool owns_fd)
+    : input_fd_(input_fd), output_fd_(output_fd), owns_fd_(owns_fd) {
   console_open = true;
 }
 
@@ -439,9 +420,6 @@ TerminalIo::~TerminalIo() {
       for (auto& table : retired_) static_cast<void>(table.release());
     }
   }
-  state.wake_fd = -1;
-  ::close(wake_read_fd_);
-  ::close(wake_write_fd_);
   if (owns_fd_) ::close(input_fd_);
   console_open = false;
 }
@@ -469,7 +447,6 @@ void TerminalIo::start(bool ctrl_c_as_key, bool signal_keys_read, RestoreBytes r
     state.output_path[0] = '\0';
   }
   state.console_thread = pthread_self();
-  state.wake_fd = wake_write_fd_;
   state.shape_changed.store(false);
   state.gone.store(false);
   state.resized.store(false);
@@ -565,25 +542,19 @@ std::size_t TerminalIo::read(char* buffer, std::size_t capacity) {
 }
 
 bool TerminalIo::wait_readable(int timeout_ms) {
-  const std::int64_t end = monotonic_ms() + std::max(timeout_ms, 0);
-  while (!events_waiting()) {
-    pollfd waited[2] = {{input_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
-    const int left =
-        timeout_ms < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(end - monotonic_ms(), 0));
-    // Ended by the time limit or by a signal: false.
-    if (::poll(waited, 2, left) <= 0) return false;
-    if (waited[0].revents != 0) return true;
-    // A wake-up: the events it came with are there to see, unless it was
-    // left from an event already taken, and then the wait goes on.
-    drain_wake_pipe();
+  // The waking signals stay blocked from the look at the events until ppoll
+  // lets them in, so none can come in between unseen.
+  const sigset_t waking = waking_signals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &waking, &before);
+  bool readable = false;
+  if (!events_waiting()) {
+    pollfd input{input_fd_, POLLIN, 0};
+    timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
+    readable = ::ppoll(&input, 1, timeout_ms < 0 ? nullptr : &limit, &before) > 0;
   }
-  return false;
-}
-
-void TerminalIo::drain_wake_pipe() const {
-  char bytes[64];
-  while (::read(wake_read_fd_, bytes, sizeof bytes) > 0) {
-  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return readable;
 }
 
 void TerminalIo::terminal_gone() {

@@ -92,18 +92,12 @@ class TerminalIo final : public ByteSink {
   [[noreturn]] void terminal_gone();
 
  private:
-  TerminalIo(int input_fd, int output_fd, bool owns_fd, int wake_read_fd, int wake_write_fd);
+  TerminalIo(int input_fd, int output_fd, bool owns_fd);
   bool events_waiting() const;
-  void drain_wake_pipe() const;
 
   int input_fd_;
   int output_fd_;
   bool owns_fd_;
-  // A handler that records an event writes a byte here, so that a wait
-  // entered just after the console looked at the events ends at once
-  // (without blocking signals around every wait).
-  int wake_read_fd_;
-  int wake_write_fd_;
   bool started_ = false;
   bool signal_keys_read_ = false;
   // Tables a handler may still be reading; freed once none is.
