@@ -244,17 +244,26 @@ CellRange FieldView::changed_as_is(const GraphemeLine& line, const FieldChange& 
   text_end_ = text_end;
   if (from >= to) return {};
   pieces_.clear();
+  std::string_view characters;
   int blanks_from = from;
   if (size == 0 && placeholder > 0) {
     blanks_from = std::min(placeholder, to);
     add_pieces(look_.placeholder, 0, blanks_from, pieces_);
-    run_.clear();
   } else {
-    run_.assign(line.characters(first, line.end_within(first, to - from)));
+    characters = line.characters(first, line.end_within(first, to - from));
     blanks_from = std::max(from, std::min(to, text_end));
   }
-  run_.append(static_cast<std::size_t>(to - blanks_from), ' ');
-  pieces_.push_back({run_, false});
+  // The characters and the blanks after them go in one write.
+  const auto blanks = static_cast<std::size_t>(to - blanks_from);
+  if (blanks == 0) {
+    pieces_.push_back({characters, false});
+  } else if (characters.empty()) {
+    if (blanks_.size() < blanks) blanks_.assign(blanks, ' ');
+    pieces_.push_back({std::string_view(blanks_).substr(0, blanks), false});
+  } else {
+    run_.assign(characters).append(blanks, ' ');
+    pieces_.push_back({run_, false});
+  }
   return {from, to};
 }
 

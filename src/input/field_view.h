@@ -227,10 +227,12 @@ class FieldView {
   FieldLayout layout_;
   // The field's cells, where they are compared with those shown.
   FieldCells cells_;
-  // What show() writes: pieces of cells_ or of run_, the characters an
-  // edit changed and the blanks after them in one write.
+  // What show() writes: pieces of cells_, or the characters an edit
+  // changed and the blanks after them in one write (in run_ when there are
+  // both; blanks_ holds blanks enough for any).
   std::vector<FieldPiece> pieces_;
   std::string run_;
+  std::string blanks_;
 };
 
 }  // namespace fieldentry

@@ -51,16 +51,14 @@ const GraphemeLine::Char& GraphemeLine::char_at(int i) const {
 
 std::string_view GraphemeLine::character(int i) const { return characters(i, i + 1); }
 
-int GraphemeLine::cells_before(int i) const {
-  if (characters_ == Characters::bytes) return i;
+int GraphemeLine::cluster_cells_before(int i) const {
   int cells = 0;
   for (int k = 0; k < i; ++k) cells += static_cast<int>(char_at(k).cells);
   return cells;
 }
 
-int GraphemeLine::end_within(int first, int cells) const {
+int GraphemeLine::cluster_end_within(int first, int cells) const {
   const int size = this->size();
-  if (characters_ == Characters::bytes) return std::min(size, first + std::max(cells, 0));
   int end = first;
   for (int cell = 0; end < size && cell < cells; ++end) cell += this->cells(end);
   return end;

@@ -9,6 +9,7 @@
 // never the text after it, and a paste of many characters costs it once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,10 +35,15 @@ class GraphemeLine {
   int cells(int i) const { return static_cast<int>(char_at(i).cells); }
   int total_cells() const { return total_cells_; }
   // Cells of the characters before character i.
-  int cells_before(int i) const;
+  int cells_before(int i) const {
+    return characters_ == Characters::bytes ? i : cluster_cells_before(i);
+  }
   // One past the last character from `first` on that starts within
   // `cells` cells of where `first` starts.
-  int end_within(int first, int cells) const;
+  int end_within(int first, int cells) const {
+    if (characters_ == Characters::bytes) return std::min(size(), first + std::max(cells, 0));
+    return cluster_end_within(first, cells);
+  }
 
   // The edit at `at` (0 to size()): characters before it and after it.
   void open(int at);
@@ -103,6 +109,8 @@ class GraphemeLine {
 
   int cells_of(std::string_view character) const;
   std::string_view text_after() const;
+  int cluster_end_within(int first, int cells) const;
+  int cluster_cells_before(int i) const;
   const Char& char_at(int i) const;
   // At least `bytes` bytes and `chars` characters of gap before the text
   // after the place.
