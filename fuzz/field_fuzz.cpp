@@ -698,10 +698,54 @@ void fuzz_options(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A field with a picture: whatever comes, the literals stand where the
+// picture has them, each position holds a space or a character of its
+// kind, the cursor never stands on a literal, and a refused key changes
+// nothing.
+void fuzz_picture(const std::uint8_t* data, std::size_t size) {
+  static const char* const pictures[] = {"9999-99-99", "(999) 999-9999", "!!-NN", "X.A\\9"};
+  Reader in(data, size);
+  const std::string_view picture = pictures[in.next() % 4];
+  fieldentry::MemoryConsole console;
+  console.set_text_is_utf8((in.next() & 1) == 0);
+  const FieldOptions options{.row = 2, .column = 3, .width = 16, .picture = std::string(picture)};
+  fieldentry::FieldEditor editor(console, options);
+  const std::vector<std::string> literals = characters_of(editor.work_text(), true);
+  while (!in.at_end() && !editor.done()) {
+    queue_input(in, console);
+    while (!editor.done()) {
+      const std::optional<KeyPress> key = console.poll_key();
+      if (!key) break;
+      const std::string before = editor.work_text();
+      const int cursor_before = console.cursor_column();
+      editor.handle_key(*key);
+      const bool refused = editor.beep_pending();
+      editor.sound_pending_beep();
+      if (refused && *key != fieldentry::paste_event) {
+        FUZZ_CHECK(editor.work_text() == before && console.cursor_column() == cursor_before);
+      }
+      const std::vector<std::string> now = characters_of(editor.work_text(), true);
+      FUZZ_CHECK(now.size() == literals.size());
+      // While the field is on the screen, the screen shows its literals.
+      const bool shown =
+          console.rows() >= options.row && console.columns() >= options.column + options.width - 1;
+      for (std::size_t i = 0; i < now.size() && i < literals.size(); ++i) {
+        if (literals[i] == " ") continue;
+        const int cell = options.column + static_cast<int>(i);
+        FUZZ_CHECK(now[i] == literals[i]);
+        if (!shown) continue;
+        FUZZ_CHECK(console.screen().cell(options.row, cell).text == literals[i]);
+        if (!editor.done()) FUZZ_CHECK(console.cursor_column() != cell);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_classic(data, size);
   fuzz_options(data, size);
+  fuzz_picture(data, size);
   return 0;
 }

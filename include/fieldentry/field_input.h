@@ -139,6 +139,21 @@ struct FieldOptions {
   // nothing is shown at all, not even the cursor's movement (only the
   // placeholder, while the text is empty). Anything else is an error.
   std::optional<std::string> mask = std::nullopt;
+  // A template of positions and literals. A position takes one character:
+  // '9' a digit, 'A' a letter, 'N' a letter or a digit, 'X' any character,
+  // '!' any character, kept in upper case; every other character (and one
+  // after '\') is a literal, drawn from the start and never typed over,
+  // moved or deleted. The cursor stands on positions only; typing fills the
+  // one under it and moves to the next, Backspace and Delete empty one. A
+  // paste fills the positions in order, the picture's literals in it
+  // skipped. The text is the picture as shown, literals in it, a space for
+  // each position not filled (picture_positions takes the positions
+  // alone); the initial text may be that or the positions' characters
+  // alone. Every character is one cell wide; the picture must fit the
+  // width, and goes with neither a mask nor a numeric mode.
+  std::optional<std::string> picture = std::nullopt;
+  // What a position not filled shows: one character one cell wide.
+  std::string picture_blank = "_";
   // Shown in dark grey on the field's background while the text is empty,
   // as much as fits; gone with the first character typed or pasted. Text
   // that cannot be shown is an error.
@@ -170,6 +185,12 @@ struct FieldOptions {
 // with 2). An empty text is accepted, and any_text accepts any text.
 CharacterFilter numeric_filter(int numeric);
 TextCheck complete_number(int numeric);
+
+// The characters of a field's text that stand in its picture's positions,
+// the literals left out ("2026-12-24" with "9999-99-99" is "20261224"); a
+// position not filled is a space. Text that is not as the picture shows
+// it comes back as it is.
+std::string picture_positions(std::string_view text, std::string_view picture);
 
 struct FieldResult {
   std::string text = {};

@@ -24,6 +24,11 @@ struct DecodedCodePoint {
 };
 DecodedCodePoint decode_code_point(std::string_view text, std::size_t at);
 
+// A letter of any script (Unicode's categories L*), and a code point in
+// upper case where it has one (itself otherwise).
+bool is_letter(char32_t code_point);
+char32_t upper_case(char32_t code_point);
+
 // "80x25": a screen's size as every message writes it (columns x rows).
 std::string size_text(int columns, int rows);
 

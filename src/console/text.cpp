@@ -245,6 +245,25 @@ DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
   return {static_cast<char32_t>(code_point), length, true};
 }
 
+bool is_letter(char32_t code_point) {
+  if (code_point > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(code_point))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+char32_t upper_case(char32_t code_point) {
+  if (code_point > 0x10FFFF) return code_point;
+  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(code_point)));
+}
+
 std::string size_text(int columns, int rows) {
   return std::to_string(columns) + "x" + std::to_string(rows);
 }

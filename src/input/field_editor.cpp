@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/characters.h"
 #include "input/numeric_parts.h"
 
 namespace fieldentry {
@@ -31,6 +32,11 @@ FieldEditor::Field::Field(Console& console, FieldSetup setup)
       paste_(setup_.console_utf8) {
   line_.assign(setup_.text);
   setup_.text = {};
+  if (setup_.picture) {
+    filled_ = std::move(setup_.picture_filled);
+    cursor_ = picture().first_position();
+    update_value();
+  }
   view_.draw_all(line_, cursor_, false);
 }
 
@@ -58,7 +64,7 @@ void FieldEditor::Field::leave() {
 void FieldEditor::Field::enter(bool insert) {
   insert_mode_ = insert;
   console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
-  cursor_ = line_.size();
+  cursor_ = setup_.picture ? picture_end() : line_.size();
   if (!fits_screen_) return;
   // The field's own moves are along its row. A scrolling field finds its
   // cursor's cell once its view has followed the cursor.
@@ -70,8 +76,13 @@ void FieldEditor::Field::enter(bool insert) {
 void FieldEditor::Field::replace_text(const std::string& text) {
   check_replacement_text(setup_, text);
   clear_message();
-  line_.assign(text);
-  cursor_ = line_.size();
+  if (setup_.picture) {
+    picture_assign(picture_text(setup_, text));
+    cursor_ = picture_end();
+  } else {
+    line_.assign(text);
+    cursor_ = line_.size();
+  }
   view_.restart();
   if (fits_screen_) view_.draw_all(line_, cursor_, true);
 }
@@ -123,6 +134,7 @@ void FieldEditor::Field::dispatch(KeyPress key) {
 
 void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
+  if (setup_.picture) return picture_extended(scan_code);
   switch (scan_code) {
     case scan::right:
       return cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
@@ -147,9 +159,10 @@ void FieldEditor::Field::handle_extended(int scan_code) {
 
 void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
-  if (char_code == key::backspace) return erase_left();
-  if (char_code >= 32) return type(char_code);
-  refuse();
+  if (char_code == key::backspace) return setup_.picture ? picture_erase_left() : erase_left();
+  if (char_code < 32) return refuse();
+  if (setup_.picture) return picture_type(static_cast<char32_t>(char_code));
+  type(char_code);
 }
 
 // ---- the verbs ----
@@ -161,7 +174,7 @@ bool FieldEditor::Field::is_checked(int code) const {
 
 void FieldEditor::Field::end_with(int code) {
   if (code != key::escape && setup_.check && is_checked(code)) {
-    if (std::optional<std::string> message = setup_.check(line_.text())) {
+    if (std::optional<std::string> message = setup_.check(text())) {
       refuse_with(*message);
       return;
     }
@@ -241,9 +254,14 @@ void FieldEditor::Field::type(int char_code) {
 
 void FieldEditor::Field::paste() {
   const PastedText piece = console_.take_paste();
-  if (piece.starts_paste) paste_.start();
+  if (piece.starts_paste) {
+    paste_.start();
+    paste_filler_.reset();
+  }
   bool refused = !fits_screen_;
-  if (fits_screen_) {
+  if (fits_screen_ && setup_.picture) {
+    refused = picture_paste(piece.text);
+  } else if (fits_screen_) {
     edit(cursor_, [&] {
       const PasteFeeder::Fed fed = paste_.feed(piece.text, *this);
       refused = fed.refused;
@@ -375,6 +393,183 @@ bool FieldEditor::Field::full_for_new_characters() const {
   if (limited() && line_.size() >= setup_.max_length) return true;
   if (look().scrolls) return false;
   return look().shown_cells(line_.size(), line_.open_cells()) >= look().width;
+}
+
+// ---- a field with a picture ----
+
+void FieldEditor::Field::picture_extended(int scan_code) {
+  switch (scan_code) {
+    case scan::right:
+      return picture_move_right();
+    case scan::left:
+      return picture_move_left();
+    case scan::home:
+      return setup_.home_end_move ? move_to(picture().first_position()) : refuse();
+    case scan::end:
+      return setup_.home_end_move ? move_to(picture_end()) : refuse();
+    case scan::ctrl_left:
+      return picture_move_word_left();
+    case scan::ctrl_right:
+      return picture_move_word_right();
+    case scan::del:
+      return picture_delete();
+    case scan::insert:
+      return toggle_insert();
+    default:
+      return refuse();
+  }
+}
+
+// Just after the last position filled (the first position when none is).
+int FieldEditor::Field::picture_end() const {
+  int last = -1;
+  for (int i = 0; i < picture().size(); ++i) {
+    if (filled_[static_cast<std::size_t>(i)]) last = i;
+  }
+  return picture().position_from(last + 1);
+}
+
+void FieldEditor::Field::picture_move_left() {
+  const int target = picture().position_before_or_at(cursor_ - 1);
+  target < 0 ? refuse() : move_to(target);
+}
+
+void FieldEditor::Field::picture_move_right() {
+  if (cursor_ >= picture().size()) return refuse();
+  move_to(picture().position_from(cursor_ + 1));
+}
+
+// Words are the runs of positions between literals.
+void FieldEditor::Field::picture_move_word_left() {
+  int i = picture().position_before_or_at(cursor_ - 1);
+  if (i < 0) return refuse();
+  while (picture().is_position(i - 1)) --i;
+  move_to(i);
+}
+
+void FieldEditor::Field::picture_move_word_right() {
+  int i = cursor_;
+  while (picture().is_position(i)) ++i;
+  move_to(picture().position_from(i));
+}
+
+void FieldEditor::Field::picture_delete() {
+  if (cursor_ >= picture().size() || !filled_[static_cast<std::size_t>(cursor_)]) {
+    return refuse();
+  }
+  picture_clear(cursor_);
+  picture_filled(cursor_, cursor_);
+}
+
+void FieldEditor::Field::picture_erase_left() {
+  const int target = picture().position_before_or_at(cursor_ - 1);
+  if (target < 0) return refuse();
+  if (!filled_[static_cast<std::size_t>(target)]) return move_to(target);
+  picture_clear(target);
+  picture_filled(target, target);
+}
+
+void FieldEditor::Field::picture_type(char32_t code_point) {
+  if (!typable(code_point) || cursor_ >= picture().size() ||
+      !picture().takes(cursor_, code_point)) {
+    return refuse();
+  }
+  const char32_t kept = FieldPicture::as_kept(picture().slot(cursor_), code_point);
+  const std::string bytes =
+      setup_.typed == Typed::showable ? encode_utf8(kept) : std::string(1, static_cast<char>(kept));
+  if (!picture_put(cursor_, kept, bytes)) return refuse();
+  picture_filled(cursor_, picture().position_from(cursor_ + 1));
+}
+
+// Fills positions from the cursor on; returns whether something was refused.
+bool FieldEditor::Field::picture_paste(std::string_view text) {
+  if (!paste_filler_) paste_filler_.emplace(picture(), cursor_);
+  PictureFiller& filler = *paste_filler_;
+  const bool utf8 = setup_.console_utf8;
+  int first = -1;
+  bool refused = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = utf8 ? grapheme_size(text, at) : 1;
+    const std::string_view character = text.substr(at, size);
+    at += size;
+    const DecodedCodePoint decoded =
+        utf8 ? decode_code_point(character, 0)
+             : DecodedCodePoint{static_cast<unsigned char>(character[0]), 1, true};
+    // What cannot be shown is dropped, as from any paste.
+    if (!decoded.valid || !typable(decoded.code_point)) continue;
+    const PictureFiller::Step step = filler.next(character, decoded.code_point);
+    if (step == PictureFiller::Step::skipped) continue;
+    const int position = filler.position();
+    const char32_t kept = step == PictureFiller::Step::fits
+                              ? FieldPicture::as_kept(picture().slot(position), decoded.code_point)
+                              : decoded.code_point;
+    const std::string bytes = kept == decoded.code_point
+                                  ? std::string(character)
+                                  : encode_utf8(kept).append(character.substr(decoded.length));
+    if (step == PictureFiller::Step::refused || !picture_put(position, kept, bytes)) {
+      refused = true;
+      break;
+    }
+    if (first < 0) first = position;
+    filler.filled();
+  }
+  if (first >= 0) {
+    cursor_ = filler.position();
+    update_value();
+    show({first, true, line_.size()});
+  }
+  return refused;
+}
+
+// One character for the one at the position, as the picture and the
+// program's filter take it: one cell, joining neither neighbour.
+bool FieldEditor::Field::picture_put(int position, char32_t code_point, std::string_view bytes) {
+  if (setup_.filter && !setup_.filter(code_point, value_, position)) return false;
+  line_.open(position);
+  const GraphemeLine::Mark mark = line_.mark();
+  bool fits = !line_.joins_before(bytes);
+  if (fits) {
+    line_.drop_after();
+    fits = line_.push(bytes, false) == 1 && line_.seam().merged == 0;
+    if (!fits) line_.restore(mark);
+  }
+  line_.close();
+  if (fits) filled_[static_cast<std::size_t>(position)] = true;
+  return fits;
+}
+
+void FieldEditor::Field::picture_clear(int position) {
+  line_.open(position);
+  line_.drop_after();
+  line_.push(setup_.picture_blank, false);
+  line_.close();
+  filled_[static_cast<std::size_t>(position)] = false;
+}
+
+// Position `first` changed, one character for one; the cursor goes on.
+void FieldEditor::Field::picture_filled(int first, int cursor) {
+  cursor_ = cursor;
+  update_value();
+  show({first, false, line_.size()});
+}
+
+void FieldEditor::Field::picture_assign(const PictureText& text) {
+  line_.assign(text.shown);
+  filled_ = text.filled;
+  update_value();
+}
+
+void FieldEditor::Field::update_value() {
+  value_.clear();
+  for (int i = 0; i < picture().size(); ++i) {
+    if (picture().is_literal(i)) {
+      value_ += picture().slot(i).literal;
+    } else if (filled_[static_cast<std::size_t>(i)]) {
+      value_ += line_.character(i);
+    } else {
+      value_ += ' ';
+    }
+  }
 }
 
 // ---- drawing ----

@@ -7,8 +7,10 @@
 
 #include <fieldentry/field_input.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/field_message.h"
 #include "input/field_setup.h"
@@ -36,7 +38,7 @@ class FieldEditor::Field final : private PasteTarget {
   bool beep_pending() const { return beep_pending_; }
   bool insert_mode() const { return insert_mode_; }
   int key_code() const { return key_code_; }
-  const std::string& text() const { return line_.text(); }
+  const std::string& text() const { return setup_.picture ? value_ : line_.text(); }
   int index() const { return cursor_ + 1; }
 
  private:
@@ -80,6 +82,25 @@ class FieldEditor::Field final : private PasteTarget {
   bool full_for(std::string_view code_point) const override;
   Offer offer(char32_t code_point, std::string_view bytes) override;
 
+  // A field with a picture: the cursor on positions only, one character
+  // for one.
+  const FieldPicture& picture() const { return *setup_.picture; }
+  int picture_end() const;
+  void picture_extended(int scan_code);
+  void picture_move_left();
+  void picture_move_right();
+  void picture_move_word_left();
+  void picture_move_word_right();
+  void picture_delete();
+  void picture_erase_left();
+  void picture_type(char32_t code_point);
+  bool picture_paste(std::string_view text);
+  bool picture_put(int position, char32_t code_point, std::string_view bytes);
+  void picture_clear(int position);
+  void picture_filled(int first, int cursor);
+  void picture_assign(const PictureText& text);
+  void update_value();
+
   // Drawing.
   void show(const FieldChange& change);
   int cursor_column() const;
@@ -106,6 +127,11 @@ class FieldEditor::Field final : private PasteTarget {
   bool fits_screen_ = true;
   std::string typed_;
   std::string filter_text_;
+  // With a picture: the positions filled, the text as a program sees it,
+  // and the paste under way.
+  std::vector<bool> filled_;
+  std::string value_;
+  std::optional<PictureFiller> paste_filler_;
 };
 
 }  // namespace fieldentry

@@ -191,6 +191,40 @@ int max_length_for(const FieldOptions& options, int characters) {
   return options.max_length;
 }
 
+// A field with a picture: as wide as its picture, never scrolling, its
+// positions filled from the initial text.
+FieldSetup with_picture(FieldSetup setup, const FieldOptions& options, bool utf8) {
+  if (options.mask) throw FieldOptionsInvalid("a field with a picture cannot have a mask");
+  if (options.numeric != any_text) {
+    throw FieldOptionsInvalid(
+        "a field with a picture takes no numeric mode: its positions say what they take");
+  }
+  std::string error;
+  std::optional<FieldPicture> picture = FieldPicture::parse(*options.picture, utf8, error);
+  if (!picture) throw FieldOptionsInvalid(error);
+  if (picture->size() > options.width) {
+    throw FieldOptionsInvalid("the picture takes " + std::to_string(picture->size()) +
+                              " cells; the field has " + std::to_string(options.width));
+  }
+  const bool one_character =
+      utf8 ? grapheme_size(options.picture_blank, 0) == options.picture_blank.size()
+           : options.picture_blank.size() == 1;
+  if (options.picture_blank.empty() || !one_character ||
+      unshowable(options.picture_blank, utf8, "the picture's blank") ||
+      cells_of(options.picture_blank, utf8) != 1) {
+    throw FieldTextInvalid("the picture's blank must be one character one cell wide");
+  }
+  setup.picture = std::move(picture);
+  setup.picture_blank = options.picture_blank;
+  setup.max_length = setup.picture->size();
+  setup.look.width = options.width;
+  setup.look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
+  PictureText text = picture_text(setup, options.text);
+  setup.text = std::move(text.shown);
+  setup.picture_filled = std::move(text.filled);
+  return setup;
+}
+
 }  // namespace
 
 FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
@@ -236,6 +270,8 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
                    options.message_background};
   setup.text = options.text;
 
+  if (options.picture) return with_picture(std::move(setup), options, utf8);
+
   const std::vector<Segment> characters = segments(options.text, utf8);
   const int count = static_cast<int>(characters.size());
   setup.max_length = max_length_for(options, count);
@@ -255,6 +291,10 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 }
 
 void check_replacement_text(const FieldSetup& setup, std::string_view text) {
+  if (setup.picture) {
+    picture_text(setup, text);
+    return;
+  }
   if (setup.typed == Typed::classic_ascii) {
     const bool fits = static_cast<int>(text.size()) <= setup.look.width &&
                       std::all_of(text.begin(), text.end(), [](char c) {
@@ -277,6 +317,64 @@ void check_replacement_text(const FieldSetup& setup, std::string_view text) {
                            " cells; this field has " + std::to_string(look.width));
   }
   check_widest(measure, look, "the text");
+}
+
+PictureText picture_text(const FieldSetup& setup, std::string_view text) {
+  const FieldPicture& picture = *setup.picture;
+  const bool utf8 = setup.typed == Typed::showable;
+  check_showable(text, utf8, "the text");
+  PictureText result;
+  const std::vector<Segment> characters = segments(text, utf8);
+  const auto character = [&](std::size_t k) {
+    return text.substr(characters[k].start, characters[k].size);
+  };
+  // The picture as shown, a space for each position not filled...
+  bool as_shown = static_cast<int>(characters.size()) == picture.size();
+  for (int i = 0; as_shown && i < picture.size(); ++i) {
+    if (picture.is_literal(i))
+      as_shown = character(static_cast<std::size_t>(i)) == picture.slot(i).literal;
+  }
+  result.filled.assign(static_cast<std::size_t>(picture.size()), false);
+  std::vector<std::string> kept(static_cast<std::size_t>(picture.size()));
+  const auto keep = [&](int i, std::string_view c) {
+    const char32_t code_point = decode_code_point(c, 0).code_point;
+    if (cells_of(c, utf8) != 1 || !picture.takes(i, code_point)) return false;
+    const char32_t as_kept = FieldPicture::as_kept(picture.slot(i), code_point);
+    kept[static_cast<std::size_t>(i)] =
+        as_kept == code_point ? std::string(c) : encode_utf8(as_kept);
+    result.filled[static_cast<std::size_t>(i)] = true;
+    return true;
+  };
+  bool taken = true;
+  if (as_shown) {
+    for (int i = 0; taken && i < picture.size(); ++i) {
+      const std::string_view c = character(static_cast<std::size_t>(i));
+      if (picture.is_literal(i) || c == " ") continue;
+      taken = keep(i, c);
+    }
+  } else {
+    // ...or the positions' characters, as a paste fills them.
+    PictureFiller filler(picture, 0);
+    for (std::size_t k = 0; taken && k < characters.size(); ++k) {
+      const std::string_view c = character(k);
+      const PictureFiller::Step step = filler.next(c, decode_code_point(c, 0).code_point);
+      if (step == PictureFiller::Step::skipped) continue;
+      taken = step == PictureFiller::Step::fits && keep(filler.position(), c);
+      if (taken) filler.filled();
+    }
+  }
+  if (!taken) {
+    throw FieldTextInvalid("the text \"" + shown_on_one_line(text) +
+                           "\" does not fit the picture \"" + shown_on_one_line(picture.source()) +
+                           "\"");
+  }
+  for (int i = 0; i < picture.size(); ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    result.shown += picture.is_literal(i) ? picture.slot(i).literal
+                    : result.filled[k]    ? kept[k]
+                                          : setup.picture_blank;
+  }
+  return result;
 }
 
 bool field_fits(int rows, int columns, int row, int column, int width) {

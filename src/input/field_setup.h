@@ -6,11 +6,13 @@
 
 #include <fieldentry/field_input.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "input/field_message.h"
+#include "input/field_picture.h"
 #include "input/field_view.h"
 #include "input/grapheme_line.h"
 
@@ -45,6 +47,11 @@ struct FieldSetup {
   std::vector<int> checked_keys = {};
   FieldMessagePlace message = {};
   FieldLook look = {};
+  // A picture's positions and literals, and what a position not filled
+  // shows.
+  std::optional<FieldPicture> picture = std::nullopt;
+  std::string picture_blank = {};
+  std::vector<bool> picture_filled = {};  // of the initial text
   std::string text = {};
 
   GraphemeLine::Characters characters() const {
@@ -64,6 +71,15 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options);
 // Throws FieldTextInvalid unless the field could hold the text: characters
 // it can show, within its limit, in its cells unless it scrolls.
 void check_replacement_text(const FieldSetup& setup, std::string_view text);
+// A text in a field with a picture: the picture as shown (literals, the
+// characters filled in, the blank elsewhere) and which positions are
+// filled. Throws FieldTextInvalid for a text the picture cannot take.
+struct PictureText {
+  std::string shown;
+  std::vector<bool> filled;
+};
+PictureText picture_text(const FieldSetup& setup, std::string_view text);
+
 // Whether a field of that place and width lies on a screen of that size.
 bool field_fits(int rows, int columns, int row, int column, int width);
 

@@ -1,0 +1,216 @@
+// A field with a picture: literals stay where they are, positions take
+// their kind of character, the cursor stands on positions only.
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fieldentry;
+
+constexpr int row = 2;
+constexpr int column = 5;
+
+struct PictureField {
+  MemoryConsole console;
+  FieldEditor editor;
+
+  explicit PictureField(FieldOptions options, bool utf8 = true)
+      : console(utf8_console(utf8)), editor(console, with_place(std::move(options))) {}
+
+  void press(KeyPress key) {
+    editor.handle_key(key);
+    editor.sound_pending_beep();
+  }
+  void type(std::string_view text) {
+    for (unsigned char c : text) press(ordinary(c));
+  }
+  void key(int scan_code, int times = 1) {
+    for (int i = 0; i < times; ++i) press(extended(scan_code));
+  }
+  void paste(std::string_view text) {
+    console.paste(std::string(text));
+    while (auto k = console.poll_key()) press(*k);
+  }
+  std::string cells(int width) const {
+    return console.screen().row_text(row).substr(column - 1, static_cast<std::size_t>(width));
+  }
+  // The cursor's place in the field, 0 for its first cell.
+  int cursor() const { return console.cursor_column() - column; }
+  const std::string& text() const { return editor.work_text(); }
+
+ private:
+  static MemoryConsole utf8_console(bool utf8) {
+    MemoryConsole c;
+    c.set_text_is_utf8(utf8);
+    return c;
+  }
+  static FieldOptions with_place(FieldOptions options) {
+    options.row = row;
+    options.column = column;
+    return options;
+  }
+};
+
+FieldOptions date_field() { return {.width = 12, .picture = "9999-99-99"}; }
+
+TEST(FieldPicture, TypingFillsThePositionsAndTheCursorSkipsTheLiterals) {
+  PictureField f(date_field());
+  EXPECT_EQ(f.cells(12), "____-__-__  ");
+  EXPECT_EQ(f.text(), "    -  -  ");
+  EXPECT_EQ(f.cursor(), 0);
+  f.type("2026");
+  EXPECT_EQ(f.cursor(), 5);  // past the '-'
+  f.type("1224");
+  EXPECT_EQ(f.cells(12), "2026-12-24  ");
+  EXPECT_EQ(f.text(), "2026-12-24");
+  EXPECT_EQ(f.cursor(), 10);
+  EXPECT_EQ(f.console.beeps(), 0);
+  // No position left, and a letter fits no digit's place.
+  f.type("1");
+  EXPECT_EQ(f.console.beeps(), 1);
+  f.key(scan::home);
+  f.type("x");
+  EXPECT_EQ(f.console.beeps(), 2);
+  EXPECT_EQ(f.text(), "2026-12-24");
+  EXPECT_EQ(f.cursor(), 0);
+}
+
+TEST(FieldPicture, BackspaceAndDeleteEmptyPositionsAndLeaveTheLiterals) {
+  PictureField f(date_field());
+  f.type("202612");
+  EXPECT_EQ(f.cursor(), 8);
+  f.press(ordinary(key::backspace));  // over the '-' to the 2
+  EXPECT_EQ(f.cells(10), "2026-1_-__");
+  EXPECT_EQ(f.cursor(), 6);
+  f.key(scan::left, 2);  // the '-' is passed over
+  EXPECT_EQ(f.cursor(), 3);
+  f.key(scan::del);
+  EXPECT_EQ(f.cells(10), "202_-1_-__");
+  EXPECT_EQ(f.text(), "202 -1 -  ");
+  EXPECT_EQ(f.cursor(), 3);
+  // An empty position has nothing to delete.
+  f.key(scan::del);
+  EXPECT_EQ(f.console.beeps(), 1);
+  f.key(scan::end);  // just after the last position filled
+  EXPECT_EQ(f.cursor(), 6);
+  f.key(scan::home);
+  f.key(scan::left);
+  EXPECT_EQ(f.console.beeps(), 2);
+}
+
+TEST(FieldPicture, APasteFillsThePositionsSkippingThePicturesLiterals) {
+  struct Case {
+    const char* pasted;
+    const char* text;
+    int beeps;
+  };
+  const std::vector<Case> cases = {
+      {"2026-12-24", "2026-12-24", 0},
+      {"20261224", "2026-12-24", 0},
+      {"2026-1224", "2026-12-24", 0},
+      // A separator the picture does not have stops the paste, with one beep.
+      {"2026/12/24", "2026-  -  ", 1},
+      {"2026-12-24-7", "2026-12-24", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    PictureField f(date_field());
+    f.paste(c.pasted);
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_EQ(f.console.beeps(), c.beeps);
+  }
+}
+
+TEST(FieldPicture, EachPositionTakesItsKind) {
+  struct Case {
+    const char* picture;
+    std::u32string typed;
+    const char* text;
+    int beeps;
+  };
+  const std::vector<Case> cases = {
+      {"AAA", U"a1\u00E9", "a\xC3\xA9 ", 1},
+      {"NNN", U"a1-", "a1 ", 1},
+      {"XXX", U"-\u4E2D+", "-+ ", 1},  // a wide character takes two cells
+      {"!!!", U"ab\u00E9", "AB\xC3\x89", 0},
+      {"(999) \\9", U"1239", "(123) 9", 1},  // no position for the 9
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    PictureField f({.width = 10, .picture = c.picture});
+    for (const char32_t code_point : c.typed) f.press(ordinary(static_cast<int>(code_point)));
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_EQ(f.console.beeps(), c.beeps);
+  }
+}
+
+TEST(FieldPicture, TheInitialTextIsThePictureAsShownOrItsPositionsAlone) {
+  for (const char* initial : {"2026-12-24", "20261224"}) {
+    PictureField f({.width = 10, .text = initial, .picture = "9999-99-99"});
+    EXPECT_EQ(f.text(), "2026-12-24");
+    EXPECT_EQ(f.cells(10), "2026-12-24");
+  }
+  PictureField partly({.width = 10, .text = "2026-1 -  ", .picture = "9999-99-99"});
+  EXPECT_EQ(partly.cells(10), "2026-1_-__");
+  MemoryConsole console;
+  EXPECT_THROW(FieldEditor(console, {.width = 10, .text = "2026-AB-01", .picture = "9999-99-99"}),
+               FieldTextInvalid);
+  FieldEditor editor(console, {.width = 10, .picture = "9999-99-99"});
+  editor.replace_text("12");  // too few is fine
+  EXPECT_EQ(editor.work_text(), "12  -  -  ");
+  EXPECT_THROW(editor.replace_text("12ab"), FieldTextInvalid);
+  EXPECT_EQ(editor.work_text(), "12  -  -  ");
+}
+
+TEST(FieldPicture, PicturesThatMakeNoSenseAreRefusedBeforeAnythingIsDrawn) {
+  struct Case {
+    const char* name;
+    FieldOptions options;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"wider than the field", {.width = 5, .picture = "9999-99"}, "takes 7 cells"},
+      {"no position", {.width = 5, .picture = "--"}, "no position"},
+      {"a lone backslash", {.width = 5, .picture = "99\\"}, "lone"},
+      {"with a mask", {.width = 5, .mask = "*", .picture = "999"}, "mask"},
+      {"with a numeric mode", {.width = 5, .numeric = whole_number, .picture = "999"}, "numeric"},
+      {"a blank of two", {.width = 5, .picture = "999", .picture_blank = "__"}, "blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console;
+    try {
+      check_field_options(console, c.options);
+      ADD_FAILURE() << "taken";
+    } catch (const FieldOptionsInvalid& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(FieldPicture, ThePositionsAloneAreThereForTheProgram) {
+  EXPECT_EQ(picture_positions("2026-12-24", "9999-99-99"), "20261224");
+  EXPECT_EQ(picture_positions("(123) 9", "(999) \\9"), "123");
+  EXPECT_EQ(picture_positions("2026-1 -  ", "9999-99-99"), "20261   ");
+  EXPECT_EQ(picture_positions("20261224", "9999-99-99"), "20261224") << "not as shown: as it is";
+}
+
+TEST(FieldPicture, TheCheckSeesTheTextAsTheProgramDoes) {
+  std::string checked;
+  PictureField f({.width = 10,
+                  .picture = "99:99",
+                  .check = [&](std::string_view text) -> std::optional<std::string> {
+                    checked = text;
+                    return std::nullopt;
+                  }});
+  f.type("12");
+  f.press(ordinary(key::enter));
+  EXPECT_EQ(checked, "12:  ");
+  EXPECT_TRUE(f.editor.done());
+}
+
+}  // namespace
