@@ -1,6 +1,7 @@
 // A field with a picture: literals stay where they are, positions take
 // their kind of character, the cursor stands on positions only.
 #include <fieldentry/field_input.h>
+#include <fieldentry/field_ranges.h>
 #include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
@@ -211,6 +212,24 @@ TEST(FieldPicture, TheCheckSeesTheTextAsTheProgramDoes) {
   f.press(ordinary(key::enter));
   EXPECT_EQ(checked, "12:  ");
   EXPECT_TRUE(f.editor.done());
+}
+
+// A date field: the picture of its format and the calendar's check.
+TEST(FieldPicture, ADateFieldRefusesADayTheMonthDoesNotHave) {
+  PictureField f({.width = 10,
+                  .picture = date_picture("DD.MM.YYYY"),
+                  .check = date_check("DD.MM.YYYY"),
+                  .message_row = 4});
+  f.paste("29.02.2026");
+  f.press(ordinary(key::enter));
+  EXPECT_FALSE(f.editor.done());
+  EXPECT_NE(f.console.screen().row_text(4).find("February 2026 has 28 days"), std::string::npos);
+  f.key(scan::home);
+  f.key(scan::right, 6);  // over the dots, to the year's third digit
+  f.type("28");
+  f.press(ordinary(key::enter));
+  EXPECT_TRUE(f.editor.done());
+  EXPECT_EQ(f.text(), "29.02.2028");
 }
 
 }  // namespace
