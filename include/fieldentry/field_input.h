@@ -168,6 +168,21 @@ struct FieldOptions {
   // always leaves, unchecked.
   TextCheck check = {};
   std::vector<int> checked_keys = {key::enter};
+  // Leaving with one of `checked_keys` needs a text: an empty one (in a
+  // picture, no position filled) is refused, before `check`, with
+  // "required".
+  bool required = false;
+  // When the field is drawn or entered holding a text, the first character
+  // typed or pasted replaces all of it; a key that moves keeps it, and
+  // editing goes on as usual.
+  bool first_key_replaces = false;
+  // A yes/no field: two characters one cell wide, yes first ("YN"). The
+  // text is one of them or empty: typing either (in either case) makes it
+  // the text, Space switches (an empty field to yes), nothing else goes in.
+  std::string yes_no = {};
+  // In place of the words of the field's own rule on leaving ("required"),
+  // when not empty.
+  std::string rule_message = {};
   // 0 or a row of the screen; a column of the screen, not one of the
   // field's. On the field's row, left of it, the message is cut before it.
   int message_row = 0;

@@ -37,6 +37,7 @@ FieldEditor::Field::Field(Console& console, FieldSetup setup)
     cursor_ = picture().first_position();
     update_value();
   }
+  replace_pending_ = setup_.first_key_replaces && !empty();
   view_.draw_all(line_, cursor_, false);
 }
 
@@ -65,6 +66,7 @@ void FieldEditor::Field::enter(bool insert) {
   insert_mode_ = insert;
   console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
   cursor_ = setup_.picture ? picture_end() : line_.size();
+  replace_pending_ = setup_.first_key_replaces && !empty();
   if (!fits_screen_) return;
   // The field's own moves are along its row. A scrolling field finds its
   // cursor's cell once its view has followed the cursor.
@@ -117,7 +119,10 @@ void FieldEditor::Field::handle_key(KeyPress key) {
   if (key == resize_event) return redraw_after_resize();
   const bool message_before = message_.shown();
   refused_ = false;
+  // Only the key right after coming in replaces; any key ends the chance.
+  replacing_ = std::exchange(replace_pending_, false);
   dispatch(key);
+  replacing_ = false;
   if (message_before && !refused_ && !done_) clear_message();
 }
 
@@ -135,6 +140,8 @@ void FieldEditor::Field::dispatch(KeyPress key) {
 void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
   if (setup_.picture) return picture_extended(scan_code);
+  // A yes/no field is never emptied.
+  if (!setup_.yes.empty() && scan_code == scan::del) return refuse();
   switch (scan_code) {
     case scan::right:
       return cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
@@ -159,6 +166,7 @@ void FieldEditor::Field::handle_extended(int scan_code) {
 
 void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
+  if (!setup_.yes.empty()) return yes_no_type(static_cast<char32_t>(char_code));
   if (char_code == key::backspace) return setup_.picture ? picture_erase_left() : erase_left();
   if (char_code < 32) return refuse();
   if (setup_.picture) return picture_type(static_cast<char32_t>(char_code));
@@ -173,6 +181,9 @@ bool FieldEditor::Field::is_checked(int code) const {
 }
 
 void FieldEditor::Field::end_with(int code) {
+  if (code != key::escape && setup_.required && empty() && is_checked(code)) {
+    return refuse_with(setup_.rule_message.empty() ? "required" : setup_.rule_message);
+  }
   if (code != key::escape && setup_.check && is_checked(code)) {
     if (std::optional<std::string> message = setup_.check(text())) {
       refuse_with(*message);
@@ -245,11 +256,17 @@ void FieldEditor::Field::type(int char_code) {
     typed_.assign(1, static_cast<char>(code_point));
   }
   bool taken = false;
-  edit(cursor_, [&] {
+  const int cursor = cursor_;
+  edit(replacing_ ? 0 : cursor_, [&] {
+    const GraphemeLine::Mark mark = line_.mark();
+    if (replacing_) drop_all_after();
     taken = offer(code_point, typed_) == Offer::taken;
+    if (!taken && replacing_) line_.restore(mark);
     return taken;
   });
-  if (!taken) refuse();
+  if (taken) return;
+  cursor_ = cursor;
+  refuse();
 }
 
 void FieldEditor::Field::paste() {
@@ -259,14 +276,27 @@ void FieldEditor::Field::paste() {
     paste_filler_.reset();
   }
   bool refused = !fits_screen_;
+  if (fits_screen_ && !setup_.yes.empty()) {
+    // A yes/no field takes the paste's first character as typed.
+    const DecodedCodePoint first = decode_code_point(piece.text, 0);
+    if (!piece.text.empty()) yes_no_type(first.valid ? first.code_point : 0);
+    return;
+  }
   if (fits_screen_ && setup_.picture) {
     refused = picture_paste(piece.text);
   } else if (fits_screen_) {
-    edit(cursor_, [&] {
+    const int cursor = cursor_;
+    bool taken = false;
+    edit(replacing_ ? 0 : cursor_, [&] {
+      const GraphemeLine::Mark mark = line_.mark();
+      if (replacing_) drop_all_after();
       const PasteFeeder::Fed fed = paste_.feed(piece.text, *this);
       refused = fed.refused;
-      return fed.taken;
+      taken = fed.taken;
+      if (!taken && replacing_) line_.restore(mark);
+      return taken;
     });
+    if (!taken) cursor_ = cursor;
   }
   if (!refused) return;
   // One beep for a whole paste, however many pieces it comes in.
@@ -470,6 +500,14 @@ void FieldEditor::Field::picture_erase_left() {
 }
 
 void FieldEditor::Field::picture_type(char32_t code_point) {
+  if (replacing_) {
+    // Only a character the first position takes replaces the value.
+    const int first = picture().first_position();
+    if (!typable(code_point) || !picture().takes(first, code_point)) return refuse();
+    picture_assign(picture_text(setup_, ""));
+    cursor_ = first;
+    view_.draw_all(line_, cursor_, true);
+  }
   if (!typable(code_point) || cursor_ >= picture().size() ||
       !picture().takes(cursor_, code_point)) {
     return refuse();
@@ -483,6 +521,12 @@ void FieldEditor::Field::picture_type(char32_t code_point) {
 
 // Fills positions from the cursor on; returns whether something was refused.
 bool FieldEditor::Field::picture_paste(std::string_view text) {
+  if (replacing_) {
+    picture_assign(picture_text(setup_, ""));
+    cursor_ = picture().first_position();
+    paste_filler_.reset();
+    view_.draw_all(line_, cursor_, true);
+  }
   if (!paste_filler_) paste_filler_.emplace(picture(), cursor_);
   PictureFiller& filler = *paste_filler_;
   const bool utf8 = setup_.console_utf8;
@@ -570,6 +614,38 @@ void FieldEditor::Field::update_value() {
       value_ += ' ';
     }
   }
+}
+
+// ---- a yes/no field ----
+
+void FieldEditor::Field::yes_no_type(char32_t code_point) {
+  if (code_point == ' ') return yes_no_set(text() == setup_.yes ? setup_.no : setup_.yes);
+  const std::string typed = encode_utf8(code_point);
+  const auto same = [&](const std::string& choice) {
+    return typed == choice || encode_utf8(upper_case(code_point)) ==
+                                  encode_utf8(upper_case(decode_code_point(choice, 0).code_point));
+  };
+  if (same(setup_.yes)) return yes_no_set(setup_.yes);
+  if (same(setup_.no)) return yes_no_set(setup_.no);
+  refuse();
+}
+
+void FieldEditor::Field::yes_no_set(const std::string& value) {
+  if (value == text()) return;
+  edit(0, [&] {
+    drop_all_after();
+    line_.push(value, false);
+    return true;
+  });
+}
+
+bool FieldEditor::Field::empty() const {
+  if (!setup_.picture) return line_.size() == 0;
+  return std::find(filled_.begin(), filled_.end(), true) == filled_.end();
+}
+
+void FieldEditor::Field::drop_all_after() {
+  while (line_.after() > 0) line_.drop_after();
 }
 
 // ---- drawing ----

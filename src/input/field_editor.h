@@ -101,6 +101,12 @@ class FieldEditor::Field final : private PasteTarget {
   void picture_assign(const PictureText& text);
   void update_value();
 
+  // A yes/no field: either character, or Space to switch.
+  void yes_no_type(char32_t code_point);
+  void yes_no_set(const std::string& value);
+  bool empty() const;
+  void drop_all_after();
+
   // Drawing.
   void show(const FieldChange& change);
   int cursor_column() const;
@@ -132,6 +138,10 @@ class FieldEditor::Field final : private PasteTarget {
   std::vector<bool> filled_;
   std::string value_;
   std::optional<PictureFiller> paste_filler_;
+  // The first character typed or pasted replaces the text (first_key_replaces),
+  // and the key being handled is that one.
+  bool replace_pending_ = false;
+  bool replacing_ = false;
 };
 
 }  // namespace fieldentry

@@ -225,6 +225,36 @@ FieldSetup with_picture(FieldSetup setup, const FieldOptions& options, bool utf8
   return setup;
 }
 
+// A yes/no field: one of its two characters, or nothing.
+FieldSetup yes_no_field(FieldSetup setup, const FieldOptions& options, bool utf8) {
+  const std::vector<Segment> two = segments(options.yes_no, utf8);
+  const auto character = [&](std::size_t k) {
+    return std::string(options.yes_no.substr(two[k].start, two[k].size));
+  };
+  const bool fits = two.size() == 2 && !unshowable(options.yes_no, utf8, "yes_no") &&
+                    cells_of(character(0), utf8) == 1 && cells_of(character(1), utf8) == 1 &&
+                    character(0) != character(1);
+  if (!fits) {
+    throw FieldTextInvalid("yes_no must be two different characters one cell wide, not \"" +
+                           shown_on_one_line(options.yes_no) + "\"");
+  }
+  if (options.mask || options.numeric != any_text) {
+    throw FieldOptionsInvalid("a yes/no field takes neither a mask nor a numeric mode");
+  }
+  setup.yes = character(0);
+  setup.no = character(1);
+  if (!options.text.empty() && options.text != setup.yes && options.text != setup.no) {
+    throw FieldTextInvalid("the initial text of a yes/no field is \"" + setup.yes + "\", \"" +
+                           setup.no + "\" or empty, not \"" + shown_on_one_line(options.text) +
+                           "\"");
+  }
+  setup.max_length = 1;
+  setup.look.width = options.width;
+  setup.look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
+  setup.text = options.text;
+  return setup;
+}
+
 }  // namespace
 
 FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
@@ -270,7 +300,11 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
                    options.message_background};
   setup.text = options.text;
 
+  setup.required = options.required;
+  setup.rule_message = options.rule_message;
+  setup.first_key_replaces = options.first_key_replaces;
   if (options.picture) return with_picture(std::move(setup), options, utf8);
+  if (!options.yes_no.empty()) return yes_no_field(std::move(setup), options, utf8);
 
   const std::vector<Segment> characters = segments(options.text, utf8);
   const int count = static_cast<int>(characters.size());
@@ -291,6 +325,13 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 }
 
 void check_replacement_text(const FieldSetup& setup, std::string_view text) {
+  if (!setup.yes.empty()) {
+    if (!text.empty() && text != setup.yes && text != setup.no) {
+      throw FieldTextInvalid("a yes/no field holds \"" + setup.yes + "\", \"" + setup.no +
+                             "\" or nothing");
+    }
+    return;
+  }
   if (setup.picture) {
     picture_text(setup, text);
     return;

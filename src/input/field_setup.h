@@ -45,6 +45,12 @@ struct FieldSetup {
   CharacterFilter filter = {};
   TextCheck check = {};
   std::vector<int> checked_keys = {};
+  bool required = false;
+  std::string rule_message = {};
+  bool first_key_replaces = false;
+  // A yes/no field's two characters, yes first; empty otherwise.
+  std::string yes = {};
+  std::string no = {};
   FieldMessagePlace message = {};
   FieldLook look = {};
   // A picture's positions and literals, and what a position not filled

@@ -1,0 +1,145 @@
+// A field's own rules: required, the first key replacing the value, and
+// yes/no fields.
+#include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fieldentry;
+
+constexpr int row = 2;
+constexpr int column = 5;
+
+struct Field {
+  MemoryConsole console;
+  FieldEditor editor;
+
+  explicit Field(FieldOptions options) : editor(console, placed(std::move(options))) {}
+
+  void press(KeyPress key) {
+    editor.handle_key(key);
+    editor.sound_pending_beep();
+  }
+  void type(std::string_view text) {
+    for (unsigned char c : text) press(ordinary(c));
+  }
+  void paste(std::string_view text) {
+    console.paste(std::string(text));
+    while (auto k = console.poll_key()) press(*k);
+  }
+  std::string cells(int width) const {
+    return console.screen().row_text(row).substr(column - 1, static_cast<std::size_t>(width));
+  }
+  const std::string& text() const { return editor.work_text(); }
+  int beeps() const { return console.beeps(); }
+
+ private:
+  static FieldOptions placed(FieldOptions options) {
+    options.row = row;
+    options.column = column;
+    options.message_row = 4;
+    return options;
+  }
+};
+
+TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
+  struct Case {
+    const char* name;
+    FieldOptions options;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"text", {.width = 6, .required = true}, "required"},
+      {"a picture with nothing filled",
+       {.width = 6, .picture = "99-99", .required = true},
+       "required"},
+      {"its own words",
+       {.width = 6, .required = true, .rule_message = "a name, please"},
+       "a name, please"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field f(c.options);
+    f.press(ordinary(key::enter));
+    EXPECT_FALSE(f.editor.done());
+    EXPECT_EQ(f.beeps(), 1);
+    EXPECT_EQ(f.console.screen().row_text(4).substr(0, std::string_view(c.message).size()),
+              c.message);
+    f.type("1");
+    f.press(ordinary(key::enter));
+    EXPECT_TRUE(f.editor.done());
+  }
+  Field escaped({.width = 6, .required = true});
+  escaped.press(ordinary(key::escape));
+  EXPECT_TRUE(escaped.editor.done()) << "Esc always leaves";
+}
+
+TEST(FieldRules, TheFirstKeyReplacesTheValueAndAMoveKeepsIt) {
+  Field replaced({.width = 8, .text = "old", .first_key_replaces = true});
+  replaced.type("ne");
+  EXPECT_EQ(replaced.text(), "ne");
+  EXPECT_EQ(replaced.cells(8), "ne      ");
+
+  Field moved({.width = 8, .text = "old", .first_key_replaces = true});
+  moved.press(extended(scan::end));
+  moved.type("er");
+  EXPECT_EQ(moved.text(), "older");
+
+  Field pasted({.width = 8, .text = "old", .first_key_replaces = true});
+  pasted.paste("new");
+  EXPECT_EQ(pasted.text(), "new");
+
+  // A character the field refuses replaces nothing.
+  Field refused({.width = 8, .numeric = whole_number, .text = "42", .first_key_replaces = true});
+  refused.type("x");
+  EXPECT_EQ(refused.text(), "42");
+  EXPECT_EQ(refused.beeps(), 1);
+
+  Field picture(
+      {.width = 10, .text = "2026-12-24", .picture = "9999-99-99", .first_key_replaces = true});
+  picture.type("1");
+  EXPECT_EQ(picture.text(), "1   -  -  ");
+  EXPECT_EQ(picture.cells(10), "1___-__-__");
+}
+
+TEST(FieldRules, AYesNoFieldIsNeverFull) {
+  Field f({.width = 1, .text = "Y", .yes_no = "YN"});
+  f.type("n");
+  EXPECT_EQ(f.text(), "N");
+  f.type("y");
+  EXPECT_EQ(f.text(), "Y");
+  f.type(" ");
+  EXPECT_EQ(f.text(), "N");
+  EXPECT_EQ(f.cells(1), "N");
+  f.paste("yes");
+  EXPECT_EQ(f.text(), "Y");
+  EXPECT_EQ(f.beeps(), 0);
+  f.type("x");
+  f.press(extended(scan::del));
+  f.press(ordinary(key::backspace));
+  EXPECT_EQ(f.beeps(), 3);
+  EXPECT_EQ(f.text(), "Y");
+
+  Field empty({.width = 1, .yes_no = "JN"});
+  empty.type(" ");
+  EXPECT_EQ(empty.text(), "J");
+}
+
+TEST(FieldRules, AYesNoFieldThatMakesNoSenseIsRefused) {
+  MemoryConsole console;
+  EXPECT_THROW(check_field_options(console, {.yes_no = "Y"}), FieldTextInvalid);
+  EXPECT_THROW(check_field_options(console, {.yes_no = "YY"}), FieldTextInvalid);
+  EXPECT_THROW(check_field_options(console, {.text = "X", .yes_no = "YN"}), FieldTextInvalid);
+  EXPECT_THROW(check_field_options(console, {.numeric = whole_number, .yes_no = "YN"}),
+               FieldOptionsInvalid);
+  FieldEditor editor(console, {.width = 1, .yes_no = "YN"});
+  EXPECT_THROW(editor.replace_text("x"), FieldTextInvalid);
+  editor.replace_text("N");
+  EXPECT_EQ(editor.work_text(), "N");
+}
+
+}  // namespace
