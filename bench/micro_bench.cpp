@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <fieldentry/console.h>
 #include <fieldentry/field_input.h>
+#include <fieldentry/field_patterns.h>
 #include <fieldentry/memory_console.h>
 #include <fieldentry/numbers.h>
 #include <fieldentry/text.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,36 @@ void BM_FormatPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormatPicture);
+
+// A pattern that backtracks without end on its text: the check gives up at
+// its match limit and refuses. The figure is what such a refusal costs.
+void BM_PatternCheckRunaway(benchmark::State& state) {
+  const fieldentry::TextCheck check = fieldentry::pattern_check("^(a+)+$");
+  const std::string text = std::string(10'000, 'a') + "!";
+  std::optional<std::string> refusal;
+  for (auto _ : state) {
+    refusal = check(text);
+    benchmark::DoNotOptimize(refusal);
+  }
+  if (!refusal) state.SkipWithError("the runaway text was taken");
+}
+BENCHMARK(BM_PatternCheckRunaway)->Unit(benchmark::kMillisecond);
+
+// A mebibyte of text, letters, wide characters and marks, against a simple
+// pattern: the whole text matched.
+void BM_PatternCheckMebibyte(benchmark::State& state) {
+  const fieldentry::TextCheck check = fieldentry::pattern_check("[^\\x01]*");
+  std::string text;
+  while (text.size() < (1 << 20)) text += "Gr\xC3\xBC\xC3\x9F Gott, \xE4\xB8\xAD\xE6\x96\x87 ";
+  std::optional<std::string> refusal;
+  for (auto _ : state) {
+    refusal = check(text);
+    benchmark::DoNotOptimize(refusal);
+  }
+  if (refusal) state.SkipWithError(refusal->c_str());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_PatternCheckMebibyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

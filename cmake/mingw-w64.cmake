@@ -6,9 +6,9 @@
 #         -DCMAKE_PREFIX_PATH=<the fieldentry prefix>
 #
 # Libraries and packages are looked for among the mingw-w64 ones, the
-# dependencies scripts/mingw-deps built (FIELD_MINGW_DEPS, default
-# build/mingw-deps beside this file's project) and the prefixes in
-# CMAKE_PREFIX_PATH, never among the host's. pkg-config sees only the
+# dependencies scripts/mingw-deps built (utf8proc and PCRE2, in
+# FIELD_MINGW_DEPS, default build/mingw-deps beside this file's project) and
+# the prefixes in CMAKE_PREFIX_PATH, never among the host's. pkg-config sees only the
 # dependencies' .pc files. Programs are linked statically (the C++ runtime,
 # libgcc and winpthread), so that a .exe runs on Windows, and under Wine,
 # without DLLs beside it (unless BUILD_SHARED_LIBS, below); tests run under

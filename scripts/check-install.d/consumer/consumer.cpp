@@ -2,6 +2,7 @@
 // and exits 0 when each gives the answer it should.
 #include <fieldentry/console.h>
 #include <fieldentry/field_input.h>
+#include <fieldentry/field_patterns.h>
 #include <fieldentry/form.h>
 #include <fieldentry/memory_console.h>
 #include <fieldentry/numbers.h>
@@ -27,6 +28,10 @@ int main() {
   const std::string shown =
       fieldentry::format_picture("#,###.##", fieldentry::text_value(result.text));
 
+  // The pattern checks bring PCRE2 to the link.
+  const fieldentry::TextCheck digits = fieldentry::pattern_check("[0-9]+");
+  const bool matched = !digits("1234") && digits("12a") == "does not match [0-9]+";
+
   fieldentry::MemoryConsole form_console;
   form_console.type("x\t");
   fieldentry::FormOptions two;
@@ -44,7 +49,7 @@ int main() {
   input = application_console_lines();
   examp = input;
   const bool ok = examp == 3 && result.key_code == fieldentry::key::enter && console.beeps() == 1 &&
-                  shown == "   12.34" && refused && moved;
+                  shown == "   12.34" && refused && moved && matched;
   std::printf("consumer: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }
