@@ -174,12 +174,21 @@ struct FieldOptions {
   bool required = false;
   // When the field is drawn or entered holding a text, the first character
   // typed or pasted replaces all of it; a key that moves keeps it, and
-  // editing goes on as usual.
-  bool first_key_replaces = false;
+  // editing goes on as usual. Unset: on for a choice field, off elsewhere.
+  std::optional<bool> first_key_replaces = std::nullopt;
   // A yes/no field: two characters one cell wide, yes first ("YN"). The
   // text is one of them or empty: typing either (in either case) makes it
   // the text, Space switches (an empty field to yes), nothing else goes in.
   std::string yes_no = {};
+  // A choice field: its text is one of these, or empty. Typing narrows: the
+  // first choice that starts with what was typed (in any case) shows, its
+  // untyped rest in dark grey, and is the text, in the list's own spelling;
+  // a character that would match no choice is refused. F4 or Alt-Down opens
+  // the list of the matching choices below the field (above it where there
+  // is no room): Up and Down move in it, Enter takes one, Esc closes it.
+  // Each choice is showable text that fits the width; none is empty or
+  // comes twice.
+  std::vector<std::string> choices = {};
   // In place of the words of the field's own rule on leaving ("required"),
   // when not empty.
   std::string rule_message = {};

@@ -302,7 +302,7 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 
   setup.required = options.required;
   setup.rule_message = options.rule_message;
-  setup.first_key_replaces = options.first_key_replaces;
+  setup.first_key_replaces = options.first_key_replaces.value_or(!options.choices.empty());
   if (options.picture) return with_picture(std::move(setup), options, utf8);
   if (!options.yes_no.empty()) return yes_no_field(std::move(setup), options, utf8);
 
