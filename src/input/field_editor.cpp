@@ -38,7 +38,8 @@ FieldEditor::Field::Field(Console& console, FieldSetup setup)
     update_value();
   }
   replace_pending_ = setup_.first_key_replaces && !empty();
-  view_.draw_all(line_, cursor_, false);
+  if (setup_.choices) update_choice();
+  draw_all(false);
 }
 
 void FieldEditor::Field::refuse() {
@@ -59,6 +60,7 @@ void FieldEditor::Field::finish() {
 
 void FieldEditor::Field::leave() {
   clear_message();
+  spell_choice();
   console_.set_cursor_visible(false);
 }
 
@@ -85,8 +87,9 @@ void FieldEditor::Field::replace_text(const std::string& text) {
     line_.assign(text);
     cursor_ = line_.size();
   }
+  if (setup_.choices) update_choice();
   view_.restart();
-  if (fits_screen_) view_.draw_all(line_, cursor_, true);
+  if (fits_screen_) draw_all(true);
 }
 
 void FieldEditor::Field::resume() {
@@ -191,6 +194,7 @@ void FieldEditor::Field::end_with(int code) {
     }
   }
   clear_message();
+  spell_choice();
   key_code_ = code;
   done_ = true;
 }
@@ -334,6 +338,10 @@ void FieldEditor::Field::delete_after(int at) {
     const GraphemeLine::Mark mark = line_.mark();
     line_.drop_after();
     fits = join_fits();
+    if (fits && setup_.choices) {
+      filter_text_.assign(line_.text_before()).append(line_.text_after(line_.mark()));
+      fits = matches_a_choice(filter_text_);
+    }
     if (!fits) line_.restore(mark);
     return fits;
   });
@@ -412,6 +420,10 @@ bool FieldEditor::Field::allowed(char32_t code_point, const GraphemeLine::Mark& 
   if (setup_.filter) {
     filter_text_.assign(before).append(after);
     if (!setup_.filter(code_point, filter_text_, index)) return false;
+  }
+  if (setup_.choices) {
+    filter_text_.assign(line_.text_before()).append(after);
+    if (!matches_a_choice(filter_text_)) return false;
   }
   return true;
 }
@@ -648,10 +660,71 @@ void FieldEditor::Field::drop_all_after() {
   while (line_.after() > 0) line_.drop_after();
 }
 
+// ---- a choice field ----
+
+bool FieldEditor::Field::matches_a_choice(std::string_view text) const {
+  return setup_.choices->first_match(text).found();
+}
+
+void FieldEditor::Field::update_choice() {
+  const std::string& typed = line_.text();
+  const FieldChoices::Match match = setup_.choices->first_match(typed);
+  value_ = typed.empty() || !match.found() ? typed : setup_.choices->choice(match.index);
+}
+
+void FieldEditor::Field::show_rest_of_choice() {
+  if (!setup_.choices || !fits_screen_) return;
+  const std::string& typed = line_.text();
+  if (rest_shown_ && typed == rest_shown_for_) return;
+  const FieldChoices::Match match = setup_.choices->first_match(typed);
+  const std::string_view rest =
+      typed.empty() || !match.found()
+          ? std::string_view()
+          : std::string_view(setup_.choices->choice(match.index)).substr(match.typed_end);
+  const int from = line_.total_cells();
+  const int cells = setup_.console_utf8 ? text_width(rest) : static_cast<int>(rest.size());
+  const int shown_end = rest_shown_ ? rest_from_ + rest_cells_ : from;
+  const int blanks = std::max(0, shown_end - (from + cells));
+  rest_shown_for_ = typed;
+  rest_from_ = from;
+  rest_cells_ = cells;
+  rest_shown_ = true;
+  if (cells == 0 && blanks == 0) return;
+  console_.set_cursor_visible(false);
+  console_.move_to_column(setup_.column + from);
+  if (cells > 0) {
+    console_.set_colors(color::dark_gray, background_);
+    console_.write_text(rest);
+    console_.set_colors(foreground_, background_);
+  }
+  if (blanks > 0) console_.write_text(std::string(static_cast<std::size_t>(blanks), ' '));
+  console_.move_to_column(cursor_column());
+  console_.set_cursor_visible(true);
+}
+
+// Leaving, the text becomes the choice it is the start of.
+void FieldEditor::Field::spell_choice() {
+  if (!setup_.choices || value_.empty() || line_.text() == value_) return;
+  line_.assign(value_);
+  cursor_ = line_.size();
+  if (fits_screen_) draw_all(true);
+}
+
 // ---- drawing ----
 
 void FieldEditor::Field::show(const FieldChange& change) {
   view_.show(line_, cursor_, change, fits_screen_);
+  if (setup_.choices && change.first >= 0) {
+    update_choice();
+    show_rest_of_choice();
+  }
+}
+
+void FieldEditor::Field::draw_all(bool move_always) {
+  view_.draw_all(line_, cursor_, move_always);
+  // Every cell after the text is blank now.
+  rest_shown_ = false;
+  show_rest_of_choice();
 }
 
 int FieldEditor::Field::cursor_column() const {
@@ -661,7 +734,7 @@ int FieldEditor::Field::cursor_column() const {
 void FieldEditor::Field::redraw_after_resize() {
   fits_screen_ =
       field_fits(console_.rows(), console_.columns(), setup_.row, setup_.column, look().width);
-  if (fits_screen_) view_.draw_all(line_, cursor_, true);
+  if (fits_screen_) draw_all(true);
 }
 
 void FieldEditor::Field::show_message(const std::string& message) {

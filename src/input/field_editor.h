@@ -38,7 +38,9 @@ class FieldEditor::Field final : private PasteTarget {
   bool beep_pending() const { return beep_pending_; }
   bool insert_mode() const { return insert_mode_; }
   int key_code() const { return key_code_; }
-  const std::string& text() const { return setup_.picture ? value_ : line_.text(); }
+  const std::string& text() const {
+    return setup_.picture || setup_.choices ? value_ : line_.text();
+  }
   int index() const { return cursor_ + 1; }
 
  private:
@@ -107,8 +109,16 @@ class FieldEditor::Field final : private PasteTarget {
   bool empty() const;
   void drop_all_after();
 
+  // A choice field: the rest of the choice typed so far, dimmed after the
+  // text; the choice's own spelling once the field is left.
+  bool matches_a_choice(std::string_view text) const;
+  void update_choice();
+  void show_rest_of_choice();
+  void spell_choice();
+
   // Drawing.
   void show(const FieldChange& change);
+  void draw_all(bool move_always);
   int cursor_column() const;
   void redraw_after_resize();
   void show_message(const std::string& message);
@@ -142,6 +152,11 @@ class FieldEditor::Field final : private PasteTarget {
   // and the key being handled is that one.
   bool replace_pending_ = false;
   bool replacing_ = false;
+  // The rest of a choice as shown: for which text, from which cell, how many.
+  std::string rest_shown_for_;
+  int rest_from_ = 0;
+  int rest_cells_ = 0;
+  bool rest_shown_ = false;
 };
 
 }  // namespace fieldentry

@@ -255,6 +255,40 @@ FieldSetup yes_no_field(FieldSetup setup, const FieldOptions& options, bool utf8
   return setup;
 }
 
+// A choice field: as long as its longest choice, never scrolling, its
+// text one of the choices or empty.
+FieldSetup choice_field(FieldSetup setup, const FieldOptions& options, bool utf8) {
+  if (options.mask || options.numeric != any_text) {
+    throw FieldOptionsInvalid("a choice field takes neither a mask nor a numeric mode");
+  }
+  std::string error;
+  std::optional<FieldChoices> choices = FieldChoices::make(options.choices, error);
+  if (!choices) throw FieldOptionsInvalid(error);
+  int longest = 0;
+  for (const std::string& choice : options.choices) {
+    check_showable(choice, utf8, "the choice \"" + shown_on_one_line(choice) + "\"");
+    const TextMeasure measure = measure_text(segments(choice, utf8), choice, utf8);
+    if (measure.cells > options.width) {
+      throw FieldOptionsInvalid("the choice \"" + shown_on_one_line(choice) + "\" takes " +
+                                std::to_string(measure.cells) + " cells; the field has " +
+                                std::to_string(options.width));
+    }
+    longest = std::max(longest, measure.count);
+  }
+  const FieldChoices::Match match = choices->first_match(options.text);
+  if (!options.text.empty() &&
+      (!match.found() || match.typed_end != choices->choice(match.index).size())) {
+    throw FieldTextInvalid("the initial text \"" + shown_on_one_line(options.text) +
+                           "\" is not one of the choices");
+  }
+  setup.text = options.text.empty() ? std::string() : choices->choice(match.index);
+  setup.choices = std::move(choices);
+  setup.max_length = longest;
+  setup.look.width = options.width;
+  setup.look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
+  return setup;
+}
+
 }  // namespace
 
 FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
@@ -305,6 +339,7 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   setup.first_key_replaces = options.first_key_replaces.value_or(!options.choices.empty());
   if (options.picture) return with_picture(std::move(setup), options, utf8);
   if (!options.yes_no.empty()) return yes_no_field(std::move(setup), options, utf8);
+  if (!options.choices.empty()) return choice_field(std::move(setup), options, utf8);
 
   const std::vector<Segment> characters = segments(options.text, utf8);
   const int count = static_cast<int>(characters.size());
@@ -325,6 +360,12 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 }
 
 void check_replacement_text(const FieldSetup& setup, std::string_view text) {
+  if (setup.choices && !text.empty()) {
+    const FieldChoices::Match match = setup.choices->first_match(text);
+    if (!match.found() || match.typed_end != setup.choices->choice(match.index).size()) {
+      throw FieldTextInvalid("\"" + shown_on_one_line(text) + "\" is not one of the choices");
+    }
+  }
   if (!setup.yes.empty()) {
     if (!text.empty() && text != setup.yes && text != setup.no) {
       throw FieldTextInvalid("a yes/no field holds \"" + setup.yes + "\", \"" + setup.no +

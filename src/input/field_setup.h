@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/field_choices.h"
 #include "input/field_message.h"
 #include "input/field_picture.h"
 #include "input/field_view.h"
@@ -48,6 +49,8 @@ struct FieldSetup {
   bool required = false;
   std::string rule_message = {};
   bool first_key_replaces = false;
+  // A choice field's list.
+  std::optional<FieldChoices> choices = std::nullopt;
   // A yes/no field's two characters, yes first; empty otherwise.
   std::string yes = {};
   std::string no = {};

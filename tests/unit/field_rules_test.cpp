@@ -143,3 +143,73 @@ TEST(FieldRules, AYesNoFieldThatMakesNoSenseIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+FieldOptions sizes(std::string text = {}) {
+  return {.width = 8, .text = std::move(text), .choices = {"small", "medium", "large"}};
+}
+
+TEST(FieldChoices, TypingNarrowsToTheFirstChoiceAndShowsItsRestDimmed) {
+  Field f(sizes());
+  f.type("m");
+  EXPECT_EQ(f.text(), "medium");
+  EXPECT_EQ(f.cells(8), "medium  ");
+  EXPECT_NE(f.console.screen().cell(row, column).foreground, color::dark_gray);
+  EXPECT_EQ(f.console.screen().cell(row, column + 1).foreground, color::dark_gray);
+  EXPECT_EQ(f.console.cursor_column(), column + 1) << "the cursor stays after what was typed";
+  f.type("x");  // no choice starts with "mx"
+  EXPECT_EQ(f.beeps(), 1);
+  EXPECT_EQ(f.text(), "medium");
+  f.press(ordinary(key::backspace));
+  EXPECT_EQ(f.text(), "");
+  EXPECT_EQ(f.cells(8), "        ");
+  f.type("LA");  // in any case
+  EXPECT_EQ(f.cells(8), "LArge   ");
+  f.press(ordinary(key::enter));
+  EXPECT_TRUE(f.editor.done());
+  EXPECT_EQ(f.text(), "large");
+  EXPECT_EQ(f.cells(8), "large   ") << "left in the list's own spelling";
+  EXPECT_NE(f.console.screen().cell(row, column + 4).foreground, color::dark_gray);
+}
+
+TEST(FieldChoices, AFieldEnteredHoldingAChoiceIsReplacedByTheFirstKey) {
+  Field f(sizes("MEDIUM"));
+  EXPECT_EQ(f.text(), "medium");
+  f.type("s");
+  EXPECT_EQ(f.text(), "small");
+  EXPECT_EQ(f.cells(8), "small   ");
+  // A paste narrows as typing does, and stops at what matches nothing.
+  Field pasted(sizes());
+  pasted.paste("larx");
+  EXPECT_EQ(pasted.text(), "large");
+  EXPECT_EQ(pasted.beeps(), 1);
+}
+
+TEST(FieldChoices, ListsThatMakeNoSenseAreRefused) {
+  struct Case {
+    const char* name;
+    FieldOptions options;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"an empty choice", {.width = 8, .choices = {"a", ""}}, "empty"},
+      {"twice", {.width = 8, .choices = {"Yes", "yes"}}, "comes twice"},
+      {"too wide", {.width = 4, .choices = {"small", "big"}}, "takes 5 cells"},
+      {"not a choice",
+       {.width = 8, .text = "huge", .choices = {"small", "big"}},
+       "not one of the choices"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console;
+    try {
+      check_field_options(console, c.options);
+      ADD_FAILURE() << "taken";
+    } catch (const FieldOptionsInvalid& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
