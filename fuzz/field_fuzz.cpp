@@ -741,11 +741,51 @@ void fuzz_picture(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A choice field: whatever comes, its text is one of the choices or empty,
+// and a list opened over text below it leaves that text as it was.
+void fuzz_choices(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::string> choices = {"small", "Medium",
+                                                   "m\xC3\xA9"
+                                                   "dium",
+                                                   "large", "\xE4\xB8\xAD\xE6\x96\x87"};
+  Reader in(data, size);
+  fieldentry::MemoryConsole console;
+  console.set_text_is_utf8((in.next() & 1) == 0);
+  console.move_cursor(3, 1);
+  console.write_text("below the field");
+  const std::string below = console.screen().row_text(3);
+  const FieldOptions options{.row = 2, .column = 3, .width = 8, .choices = choices};
+  std::optional<fieldentry::FieldEditor> editor;
+  try {
+    editor.emplace(console, options);
+  } catch (const fieldentry::FieldOptionsInvalid&) {
+    FUZZ_CHECK(!console.text_is_utf8());  // the wide choices cannot show there
+    return;
+  }
+  while (!in.at_end() && !editor->done()) {
+    queue_input(in, console);
+    while (!editor->done()) {
+      const std::optional<KeyPress> key = console.poll_key();
+      if (!key) break;
+      editor->handle_key(*key);
+      editor->sound_pending_beep();
+      const std::string& text = editor->work_text();
+      FUZZ_CHECK(text.empty() || std::find(choices.begin(), choices.end(), text) != choices.end());
+    }
+  }
+  // Closed by Esc, whatever the list covered is back.
+  editor->handle_key(fieldentry::ordinary(fieldentry::key::escape));
+  if (console.rows() >= 3 && console.columns() == 80) {
+    FUZZ_CHECK(console.screen().row_text(3) == below);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_classic(data, size);
   fuzz_options(data, size);
   fuzz_picture(data, size);
+  fuzz_choices(data, size);
   return 0;
 }

@@ -11,6 +11,8 @@
 
 namespace fieldentry {
 
+class ScreenModel;
+
 // Screen coordinates are counted from 1 at the top left. The in-memory
 // console is this size unless told otherwise; a terminal is its own size.
 inline constexpr int default_rows = 25;
@@ -101,6 +103,7 @@ inline constexpr int insert = 82;
 inline constexpr int del = 83;
 inline constexpr int ctrl_left = 115;
 inline constexpr int ctrl_right = 116;
+inline constexpr int alt_down = 160;
 // Not a key: the screen has changed size (rows() and columns() already tell
 // the new one) and has been drawn again from what the console holds. Outside
 // the PC's scan codes, so that no key is mistaken for it.
@@ -197,6 +200,10 @@ class Console {
   // Puts everything written so far on the screen, for a program that
   // writes without reading keys.
   virtual void flush() {}
+  // The cells as the console shows them, where it keeps them (the consoles
+  // that come with the library do); nothing otherwise. A choice field's
+  // list puts back from it the cells it covered.
+  virtual const ScreenModel* screen_model() const { return nullptr; }
 };
 
 }  // namespace fieldentry

@@ -85,6 +85,7 @@ class MemoryConsole : public Console {
   int keys_left() const { return static_cast<int>(keys_.size()); }
   int beeps() const { return beeps_; }
   const ScreenModel& screen() const { return screen_; }
+  const ScreenModel* screen_model() const override { return &screen_; }
   const CursorState& cursor() const { return screen_.cursor(); }
 
  private:

@@ -106,6 +106,7 @@ void FieldEditor::Field::refuse_with(const std::string& message) {
 // ---- which key does what ----
 
 int FieldEditor::Field::ending_code(KeyPress key) const {
+  if (setup_.choices && key == extended(scan::f4)) return 0;  // opens the list
   if (!key.extended) {
     if (key.code == key::enter || key.code == key::escape) return key.code;
     return key.code == key::tab && setup_.report_keys ? key::tab : 0;
@@ -119,6 +120,7 @@ int FieldEditor::Field::ending_code(KeyPress key) const {
 }
 
 void FieldEditor::Field::handle_key(KeyPress key) {
+  if (list_ && list_key(key)) return;
   if (key == resize_event) return redraw_after_resize();
   const bool message_before = message_.shown();
   refused_ = false;
@@ -143,6 +145,9 @@ void FieldEditor::Field::dispatch(KeyPress key) {
 void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
   if (setup_.picture) return picture_extended(scan_code);
+  if (setup_.choices && (scan_code == scan::f4 || scan_code == scan::alt_down)) {
+    return open_list();
+  }
   // A yes/no field is never emptied.
   if (!setup_.yes.empty() && scan_code == scan::del) return refuse();
   switch (scan_code) {
@@ -699,6 +704,123 @@ void FieldEditor::Field::show_rest_of_choice() {
   }
   if (blanks > 0) console_.write_text(std::string(static_cast<std::size_t>(blanks), ' '));
   console_.move_to_column(cursor_column());
+  console_.set_cursor_visible(true);
+}
+
+// The keys while the list is open: Up and Down move in it, Enter takes the
+// choice, Esc closes it; any other key closes it and goes to the field.
+// Returns whether the key was the list's.
+bool FieldEditor::Field::list_key(KeyPress key) {
+  const int last = static_cast<int>(list_->choices.size()) - 1;
+  if (key == extended(scan::down) || key == extended(scan::up)) {
+    const int previous = list_->selected;
+    const int next = previous + (key == extended(scan::down) ? 1 : -1);
+    if (next < 0 || next > last) {
+      refuse();
+      return true;
+    }
+    list_->selected = next;
+    console_.set_cursor_visible(false);
+    draw_list_row(previous);
+    draw_list_row(next);
+    console_.move_cursor(setup_.row, cursor_column());
+    console_.set_cursor_visible(true);
+    return true;
+  }
+  const bool take = key == ordinary(key::enter);
+  const int taken = list_->choices[static_cast<std::size_t>(list_->selected)];
+  close_list();
+  if (take) {
+    line_.assign(setup_.choices->choice(taken));
+    cursor_ = line_.size();
+    update_choice();
+    draw_all(true);
+  }
+  return take || key == ordinary(key::escape);
+}
+
+void FieldEditor::Field::open_list() {
+  std::vector<int> choices = setup_.choices->matches(line_.text());
+  const int below = console_.rows() - setup_.row;
+  const int above = setup_.row - 1;
+  const int wanted = std::min(static_cast<int>(choices.size()), 8);
+  const int rows = std::min(wanted, std::max(below, above));
+  if (rows <= 0 || !fits_screen_) return refuse();
+  choices.resize(static_cast<std::size_t>(rows));
+  ChoiceList list;
+  list.first_row = below >= rows ? setup_.row + 1 : setup_.row - rows;
+  const auto at_value = std::find_if(choices.begin(), choices.end(),
+                                     [&](int i) { return setup_.choices->choice(i) == value_; });
+  list.selected = at_value == choices.end() ? 0 : static_cast<int>(at_value - choices.begin());
+  list.choices = std::move(choices);
+  if (const ScreenModel* shown = console_.screen_model()) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < look().width; ++c) {
+        list.covered.push_back(shown->cell(list.first_row + r, setup_.column + c));
+      }
+    }
+  }
+  list_ = std::move(list);
+  console_.set_cursor_visible(false);
+  for (int k = 0; k < rows; ++k) draw_list_row(k);
+  console_.set_colors(foreground_, background_);
+  console_.move_cursor(setup_.row, cursor_column());
+  console_.set_cursor_visible(true);
+}
+
+// One choice of the list across the field's width; the selected one in the
+// field's colours swapped.
+void FieldEditor::Field::draw_list_row(int k) {
+  const std::string& choice = setup_.choices->choice(list_->choices[static_cast<std::size_t>(k)]);
+  const bool selected = k == list_->selected;
+  console_.set_colors(selected ? background_ : foreground_, selected ? foreground_ : background_);
+  console_.move_cursor(list_->first_row + k, setup_.column);
+  const int cells = setup_.console_utf8 ? text_width(choice) : static_cast<int>(choice.size());
+  console_.write_text(choice + std::string(static_cast<std::size_t>(look().width - cells), ' '));
+  console_.set_colors(foreground_, background_);
+}
+
+// What the list covered comes back as it was: from the console's cells
+// where it keeps them, blank in the field's colours otherwise.
+void FieldEditor::Field::close_list() {
+  const ChoiceList list = std::move(*list_);
+  list_.reset();
+  const int rows = static_cast<int>(list.choices.size());
+  const int width = look().width;
+  console_.set_cursor_visible(false);
+  for (int r = 0; r < rows; ++r) {
+    // After a resize, only what is still on the screen.
+    if (list.first_row + r > console_.rows() || setup_.column + width - 1 > console_.columns()) {
+      continue;
+    }
+    console_.move_cursor(list.first_row + r, setup_.column);
+    if (list.covered.empty()) {
+      console_.set_colors(foreground_, background_);
+      console_.write_text(std::string(static_cast<std::size_t>(width), ' '));
+      continue;
+    }
+    const auto covered = [&](int column) -> const Cell& {
+      return list.covered[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(column)];
+    };
+    for (int c = 0; c < width;) {
+      const Cell& first = covered(c);
+      std::string run;
+      int end = c;
+      for (; end < width; ++end) {
+        const Cell& cell = covered(end);
+        if (cell.foreground != first.foreground || cell.background != first.background) break;
+        // The second half of a wide character whose first is outside: the
+        // list's drawing blanked the whole of it.
+        run += end == 0 && cell.text.empty() ? std::string(" ") : cell.text;
+      }
+      console_.set_colors(first.foreground, first.background);
+      console_.write_text(run);
+      c = end;
+    }
+  }
+  console_.set_colors(foreground_, background_);
+  console_.move_cursor(setup_.row, cursor_column());
   console_.set_cursor_visible(true);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fieldentry/field_input.h>
+#include <fieldentry/screen_model.h>
 
 #include <optional>
 #include <string>
@@ -115,6 +116,11 @@ class FieldEditor::Field final : private PasteTarget {
   void update_choice();
   void show_rest_of_choice();
   void spell_choice();
+  // The list of the matching choices, open below (or above) the field.
+  bool list_key(KeyPress key);
+  void open_list();
+  void draw_list_row(int k);
+  void close_list();
 
   // Drawing.
   void show(const FieldChange& change);
@@ -153,6 +159,13 @@ class FieldEditor::Field final : private PasteTarget {
   bool replace_pending_ = false;
   bool replacing_ = false;
   // The rest of a choice as shown: for which text, from which cell, how many.
+  struct ChoiceList {
+    std::vector<int> choices;  // those shown, in the list's order
+    int selected = 0;
+    int first_row = 0;
+    std::vector<Cell> covered;  // row by row, what the list is drawn over
+  };
+  std::optional<ChoiceList> list_;
   std::string rest_shown_for_;
   int rest_from_ = 0;
   int rest_cells_ = 0;

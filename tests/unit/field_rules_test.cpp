@@ -213,3 +213,76 @@ TEST(FieldChoices, ListsThatMakeNoSenseAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows a list may cover, as text and colours, to see them come back.
+std::vector<std::string> rows_of(const MemoryConsole& console, int first, int last) {
+  std::vector<std::string> rows;
+  for (int r = first; r <= last; ++r) {
+    std::string colours;
+    for (int c = 1; c <= console.columns(); ++c) {
+      colours += static_cast<char>('a' + console.screen().cell(r, c).foreground);
+      colours += static_cast<char>('a' + console.screen().cell(r, c).background);
+    }
+    rows.push_back(console.screen().row_text(r) + "|" + colours);
+  }
+  return rows;
+}
+
+TEST(FieldChoices, TheListOpensOnTheMatchesAndWhatItCoveredComesBack) {
+  MemoryConsole console;
+  console.set_colors(color::yellow, color::blue);
+  for (int r = 3; r <= 6; ++r) {
+    console.move_cursor(r, 1);
+    console.write_text("text under the list, row " + std::to_string(r) + " \xE4\xB8\xAD.");
+  }
+  console.set_colors(color::white, color::red);
+  const std::vector<std::string> before = rows_of(console, 3, 6);
+  FieldEditor editor(
+      console,
+      {.row = 2, .column = 5, .width = 8, .choices = {"small", "medium", "large", "huge"}});
+  const auto press = [&](KeyPress key) {
+    editor.handle_key(key);
+    editor.sound_pending_beep();
+  };
+  press(extended(scan::f4));
+  EXPECT_EQ(console.screen().row_text(3).substr(4, 8), "small   ");
+  EXPECT_EQ(console.screen().row_text(6).substr(4, 8), "huge    ");
+  EXPECT_EQ(console.screen().cell(3, 5).background, color::white) << "the selected one reversed";
+  EXPECT_EQ(console.screen().cell(4, 5).background, color::red);
+  press(extended(scan::down));
+  EXPECT_EQ(console.screen().cell(4, 5).background, color::white);
+  EXPECT_EQ(console.screen().cell(3, 5).background, color::red);
+  press(ordinary(key::enter));
+  EXPECT_FALSE(editor.done()) << "Enter takes the choice; the field stays open";
+  EXPECT_EQ(editor.work_text(), "medium");
+  EXPECT_EQ(rows_of(console, 3, 6), before);
+  EXPECT_EQ(console.cursor_row(), 2);
+
+  // Narrowed by what was typed; Esc closes it and leaves the field open.
+  press(ordinary(key::backspace));
+  press(ordinary(key::backspace));  // "medi": only medium matches
+  press(extended(scan::alt_down));
+  EXPECT_EQ(console.screen().row_text(3).substr(4, 8), "medium  ");
+  EXPECT_EQ(rows_of(console, 4, 6), std::vector<std::string>(before.begin() + 1, before.end()))
+      << "one row for one match";
+  press(ordinary(key::escape));
+  EXPECT_FALSE(editor.done());
+  EXPECT_EQ(rows_of(console, 3, 6), before);
+  EXPECT_EQ(console.beeps(), 0);
+}
+
+TEST(FieldChoices, OnTheLastRowTheListOpensAbove) {
+  MemoryConsole console(10, 40);
+  FieldEditor editor(console, {.row = 10, .column = 2, .width = 6, .choices = {"ab", "cd"}});
+  editor.handle_key(extended(scan::f4));
+  EXPECT_EQ(console.screen().row_text(8).substr(1, 6), "ab    ");
+  EXPECT_EQ(console.screen().row_text(9).substr(1, 6), "cd    ");
+  // Another key closes the list and goes to the field.
+  editor.handle_key(ordinary('c'));
+  EXPECT_EQ(editor.work_text(), "cd");
+  EXPECT_EQ(console.screen().row_text(9), std::string(40, ' '));
+}
+
+}  // namespace

@@ -125,7 +125,9 @@ TEST(KeyDecoderTest, EveryCommonEntryIsOneWholeSequence) {
 
 // ESC before any CSI or SS3 key a terminal lists is Alt with it: one key,
 // refused, and never the Esc key that ends a field.
-TEST(KeyDecoderTest, AltWithEveryListedSequenceIsOneUnknownKey) {
+// Alt+Down is a key of its own (a choice field's list); Alt with any other
+// listed sequence is one unknown key.
+TEST(KeyDecoderTest, AltWithEveryListedSequenceIsOneKey) {
   for (const char* term : {"rxvt-unicode-256color", "xterm-256color", "linux"}) {
     SCOPED_TRACE(term);
     ASSERT_TRUE(terminfo::setup_named(term));
@@ -135,7 +137,9 @@ TEST(KeyDecoderTest, AltWithEveryListedSequenceIsOneUnknownKey) {
       SCOPED_TRACE(visible(entry.bytes));
       KeyDecoder decoder(table, delay);
       decoder.push("\x1b" + entry.bytes + "x", 0);
-      EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{unknown, typed('x')}));
+      const KeyPress with_alt =
+          entry.key == extended(scan::down) ? extended(scan::alt_down) : unknown;
+      EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{with_alt, typed('x')}));
     }
   }
 }
@@ -328,7 +332,7 @@ TEST(KeyDecoderTest, WithoutUtf8NoByteWaitsForMore) {
   }
 }
 
-TEST(KeyDecoderTest, CtrlLeftAndCtrlRight) {
+TEST(KeyDecoderTest, CtrlLeftCtrlRightAndAltDown) {
   const KeyPress ctrl_left = extended(scan::ctrl_left);
   const KeyPress ctrl_right = extended(scan::ctrl_right);
   expect_immediate(
@@ -341,6 +345,10 @@ TEST(KeyDecoderTest, CtrlLeftAndCtrlRight) {
           {"\x1b[5C", {ctrl_right}},
           {"\x1bO5D", {ctrl_left}},
           {"\x1bO5C", {ctrl_right}},
+          // Alt+Down, which opens a choice field's list.
+          {"\x1b[1;3B", {extended(scan::alt_down)}},
+          {"\x1b\x1b[B", {extended(scan::alt_down)}},
+          {"\x1b\x1bOB", {extended(scan::alt_down)}},
           // Other modified arrows stay unknown.
           {"\x1b[1;5A", {unknown}},
           {"\x1b[1;5B", {unknown}},

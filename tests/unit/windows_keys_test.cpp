@@ -91,6 +91,7 @@ TEST(WindowsKeys, RecordsBecomeTheKeysOfThePcKeyboard) {
         down(VK_LEFT, 75, 0, LEFT_CTRL_PRESSED | enhanced),
         down(VK_RIGHT, 77, 0, RIGHT_CTRL_PRESSED | enhanced)},
        {extended(scan::ctrl_left), extended(scan::ctrl_right)}},
+      {"Alt+Down", {down(VK_DOWN, 80, 0, LEFT_ALT_PRESSED | enhanced)}, {extended(scan::alt_down)}},
       {"other modified keys are unknown",
        {down(VK_UP, 72, 0, SHIFT_PRESSED), down(VK_LEFT, 75, 0, LEFT_CTRL_PRESSED | SHIFT_PRESSED),
         down(VK_HOME, 71, 0, LEFT_CTRL_PRESSED), down(VK_F1, 59, 0, LEFT_ALT_PRESSED)},

@@ -54,6 +54,7 @@ class TerminalConsole final : public Console {
   PastedText take_paste() override { return decoder_.take_paste(); }
   bool report_clicks(bool on) override;
   MouseClick take_click() override { return decoder_.take_click(); }
+  const ScreenModel* screen_model() const override { return &screen_.model(); }
 
   // Asks the terminal where its cursor is and starts there; false, with a
   // reason, when no answer comes in time (the terminal is then as before).

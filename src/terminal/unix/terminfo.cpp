@@ -208,6 +208,11 @@ KeyTable common_key_sequences() {
       {"\x1b[5C", extended(scan::ctrl_right)},
       {"\x1bO5D", extended(scan::ctrl_left)},
       {"\x1bO5C", extended(scan::ctrl_right)},
+      // Alt+Down: xterm and its followers, and Alt as an ESC before the key
+      // (rxvt, and any terminal with the meta key sending ESC).
+      {"\x1b[1;3B", extended(scan::alt_down)},
+      {"\x1b\x1b[B", extended(scan::alt_down)},
+      {"\x1b\x1bOB", extended(scan::alt_down)},
   };
 }
 
@@ -229,6 +234,7 @@ KeyTable terminal_key_table() {
       {"kich1", extended(scan::insert)},     {"kdch1", extended(scan::del)},
       {"kent", ordinary(key::enter)},        {"kLFT5", extended(scan::ctrl_left)},
       {"kRIT5", extended(scan::ctrl_right)}, {"kcbt", extended(scan::shift_tab)},
+      {"kDN3", extended(scan::alt_down)},
   };
   KeyTable table;
   for (const Named& named : keys) {

@@ -67,6 +67,7 @@ class WindowsConsole final : public Console {
   bool report_clicks(bool on) override;
   MouseClick take_click() override { return std::exchange(last_click_, {}); }
   void flush() override { screen_.flush(); }
+  const ScreenModel* screen_model() const override { return &screen_.model(); }
 
  private:
   bool apply_modes();

@@ -76,6 +76,8 @@ KeyPress extended_key(const WindowsKeyEvent& event) {
   const bool ctrl_alone = (modifiers & ~ctrl_keys) == 0;
   if (ctrl_alone && event.virtual_key == VK_LEFT) return extended(scan::ctrl_left);
   if (ctrl_alone && event.virtual_key == VK_RIGHT) return extended(scan::ctrl_right);
+  const bool alt_alone = (modifiers & ~alt_keys) == 0;
+  if (alt_alone && event.virtual_key == VK_DOWN) return extended(scan::alt_down);
   return unknown_key;
 }
 
