@@ -277,6 +277,14 @@ class FieldEditor {
   void refuse(const std::string& message);
 
   bool done() const;
+  // No text (a picture with no position filled).
+  bool empty() const;
+  // Every position of the picture is filled, or the text takes every cell
+  // (characters as many as max_length in a field that scrolls).
+  bool full() const;
+  // The field takes every key itself for now (its choice list is open):
+  // a form hands it the keys that would move or submit.
+  bool takes_every_key() const;
   bool beep_pending() const;
   bool insert_mode() const;
   int key_code() const;

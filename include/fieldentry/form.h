@@ -82,6 +82,9 @@ struct FormField {
   // Shown, never entered; a program may set its value.
   bool read_only = false;
   FormCondition skip_when = {};
+  // Filling the field (every position of its picture, or as many cells as
+  // it is wide) moves on to the next field, as Tab does.
+  bool autoskip = false;
 };
 
 struct FormColors {

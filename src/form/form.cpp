@@ -99,6 +99,7 @@ class Form::State {
 
   void move_key(int code);
   void go(int target, Direction direction);
+  std::optional<std::string> refusal_of(int index) const;
   bool passes_check(int index);
   void submit(int code);
   void cancel();
@@ -315,6 +316,8 @@ int Form::State::previous_before(int from, bool wrap) const {
 void Form::State::handle_key(KeyPress key) {
   if (key == resize_event) return redraw_after_resize();
   if (key == click_event) return click(console.take_click());
+  // A field with its choice list open takes the keys that would move on.
+  if (current_ >= 0 && editor(current_).takes_every_key()) return edit(key);
   const int code = ending_code(key);
   if (code == key::escape) return cancel();
   const auto& submit_keys = options.submit_keys;
@@ -384,10 +387,19 @@ void Form::State::go(int target, Direction direction) {
   editor(current_).enter(insert_);
 }
 
+// Why the field's value cannot be submitted: empty where it is required,
+// or its check's refusal.
+std::optional<std::string> Form::State::refusal_of(int index) const {
+  const FieldOptions& field = entry(index).spec.field;
+  if (field.required && editor(index).empty()) {
+    return field.rule_message.empty() ? std::string("required") : field.rule_message;
+  }
+  if (!field.check) return std::nullopt;
+  return field.check(value(index));
+}
+
 bool Form::State::passes_check(int index) {
-  const TextCheck& check = entry(index).spec.field.check;
-  if (!check) return true;
-  const std::optional<std::string> message = check(value(index));
+  const std::optional<std::string> message = refusal_of(index);
   if (!message) return true;
   editor(index).refuse(*message);
   return false;
@@ -397,9 +409,7 @@ void Form::State::submit(int code) {
   if (current_ >= 0 && !passes_check(current_)) return;
   for (int i = 0; i < size(); ++i) {
     if (i == current_ || !can_enter(i)) continue;
-    const TextCheck& check = entry(i).spec.field.check;
-    if (!check) continue;
-    if (const std::optional<std::string> message = check(value(i))) {
+    if (const std::optional<std::string> message = refusal_of(i)) {
       go(i, Direction::backward);
       editor(i).refuse(*message);
       return;
@@ -453,10 +463,16 @@ void Form::State::click(MouseClick at) {
 
 void Form::State::edit(KeyPress key) {
   FieldEditor& field = editor(current_);
-  if (!options.on_change) return field.handle_key(key);
   const std::string before = field.work_text();
   field.handle_key(key);
-  if (field.work_text() != before) options.on_change(*owner, current_);
+  if (field.work_text() == before) return;
+  const int edited = current_;
+  if (options.on_change) options.on_change(*owner, edited);
+  // Filled, an autoskip field moves on as Tab would, but never round.
+  if (current_ == edited && entry(edited).spec.autoskip && field.full()) {
+    const int next = next_after(edited, false);
+    if (next >= 0) go(next, Direction::forward);
+  }
 }
 
 // Each field draws itself again where it fits; the one the user is in

@@ -275,6 +275,7 @@ void FieldEditor::Field::type(int char_code) {
   });
   if (taken) return;
   cursor_ = cursor;
+  if (setup_.choices) return refuse_with(choices_message());
   refuse();
 }
 
@@ -661,6 +662,18 @@ bool FieldEditor::Field::empty() const {
   return std::find(filled_.begin(), filled_.end(), true) == filled_.end();
 }
 
+bool FieldEditor::Field::full() const {
+  if (setup_.picture) {
+    for (int i = 0; i < picture().size(); ++i) {
+      if (picture().is_position(i) && !filled_[static_cast<std::size_t>(i)]) return false;
+    }
+    return true;
+  }
+  if (look().scrolls) return limited() && line_.size() >= setup_.max_length;
+  return look().shown_cells(line_.size(), line_.total_cells()) >= look().width ||
+         (limited() && line_.size() >= setup_.max_length);
+}
+
 void FieldEditor::Field::drop_all_after() {
   while (line_.after() > 0) line_.drop_after();
 }
@@ -669,6 +682,17 @@ void FieldEditor::Field::drop_all_after() {
 
 bool FieldEditor::Field::matches_a_choice(std::string_view text) const {
   return setup_.choices->first_match(text).found();
+}
+
+// What a refused character in a choice field says.
+std::string FieldEditor::Field::choices_message() const {
+  if (!setup_.rule_message.empty()) return setup_.rule_message;
+  std::string message = "one of: ";
+  for (int i = 0; i < setup_.choices->size(); ++i) {
+    if (i > 0) message += ", ";
+    message += setup_.choices->choice(i);
+  }
+  return message;
 }
 
 void FieldEditor::Field::update_choice() {

@@ -36,6 +36,9 @@ class FieldEditor::Field final : private PasteTarget {
   void refuse_with(const std::string& message);
 
   bool done() const { return done_; }
+  bool empty() const;
+  bool full() const;
+  bool takes_every_key() const { return list_.has_value(); }
   bool beep_pending() const { return beep_pending_; }
   bool insert_mode() const { return insert_mode_; }
   int key_code() const { return key_code_; }
@@ -107,13 +110,13 @@ class FieldEditor::Field final : private PasteTarget {
   // A yes/no field: either character, or Space to switch.
   void yes_no_type(char32_t code_point);
   void yes_no_set(const std::string& value);
-  bool empty() const;
   void drop_all_after();
 
   // A choice field: the rest of the choice typed so far, dimmed after the
   // text; the choice's own spelling once the field is left.
   bool matches_a_choice(std::string_view text) const;
   void update_choice();
+  std::string choices_message() const;
   void show_rest_of_choice();
   void spell_choice();
   // The list of the matching choices, open below (or above) the field.

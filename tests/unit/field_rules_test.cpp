@@ -161,6 +161,7 @@ TEST(FieldChoices, TypingNarrowsToTheFirstChoiceAndShowsItsRestDimmed) {
   f.type("x");  // no choice starts with "mx"
   EXPECT_EQ(f.beeps(), 1);
   EXPECT_EQ(f.text(), "medium");
+  EXPECT_EQ(f.console.screen().row_text(4).substr(0, 28), "one of: small, medium, large");
   f.press(ordinary(key::backspace));
   EXPECT_EQ(f.text(), "");
   EXPECT_EQ(f.cells(8), "        ");

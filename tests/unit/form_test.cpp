@@ -445,5 +445,57 @@ TEST(Form, ABadFormIsRefusedBeforeAnythingIsDrawn) {
   }
 }
 
+// A date that moves on once filled, a size from a list, a required name.
+FormOptions intake() {
+  FormOptions options;
+  FormField date = text_field("Date", 2, 10);
+  date.field.picture = "9999-99-99";
+  date.autoskip = true;
+  options.fields.push_back(date);
+  FormField size = text_field("Size", 3, 8);
+  size.field.choices = {"small", "medium", "large"};
+  options.fields.push_back(size);
+  FormField name = text_field("Name", 4, 10);
+  name.field.required = true;
+  options.fields.push_back(name);
+  options.message_row = message_row;
+  return options;
+}
+
+TEST(FormKinds, AFilledAutoskipFieldMovesOnAndARequiredOneStopsTheSubmit) {
+  FormHarness h(intake());
+  h.type("2026122");
+  EXPECT_EQ(h.form.current(), 0);
+  h.type("4");
+  EXPECT_EQ(h.form.current(), 1) << "filled: on to the next field";
+  EXPECT_EQ(h.form.value(0), "2026-12-24");
+  h.press(enter);  // Size to Name
+  h.press(enter);  // submitting with Name empty
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.form.current(), 2);
+  EXPECT_EQ(h.row(message_row).substr(0, 8), "required");
+  h.type("Ada");
+  h.press(enter);
+  EXPECT_TRUE(h.form.done());
+  EXPECT_TRUE(h.form.submitted());
+}
+
+TEST(FormKinds, TheChoiceListTakesItsKeysBeforeTheForm) {
+  FormHarness h(intake());
+  h.press(tab);
+  ASSERT_EQ(h.form.current(), 1);
+  h.press(extended(scan::f4));
+  h.press(down);   // in the list, not to the next field
+  h.press(enter);  // takes "medium", submits nothing
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.form.value(1), "medium");
+  h.press(extended(scan::alt_down));
+  h.press(esc);  // closes the list, does not cancel the form
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.cells(4, 20, 10), "          ") << "the list is gone from the next row";
+  EXPECT_EQ(h.console.beeps(), 0);
+}
+
 }  // namespace
 }  // namespace fieldentry
