@@ -276,8 +276,8 @@ TEST(FormTool, ArgumentsQuotedInAnErrorCannotDriveTheTerminal) {
       {"\"$(printf 'x\\2332J\\302\\233m')\"",
        "fieldentry-form: unexpected argument \"x?2J?m\" (see --help)\n"},
       {"--field \"$(printf 'Jos\\303\\251\\302\\205:3:odd')\"",
-       "fieldentry-form: --field \"Jos\u00e9?:3:odd\": the mode must be text, whole, mask or a "
-       "number of decimals from 1 to 9 (see --help)\n"},
+       "fieldentry-form: --field \"Jos\u00e9?:3:odd\": the kind must be text, whole, mask, date, "
+       "time, ipv4, yesno, choice or a number of decimals from 1 to 9 (see --help)\n"},
       {"--field \"$(printf 'A\\033]0;PWNED\\007:3')\"",
        "fieldentry-form: the label \"A?]0;PWNED?\" has characters that cannot be shown\n"},
   };

@@ -14,35 +14,41 @@ namespace {
 
 using namespace fieldentry;
 using namespace fieldentry::form_tool;
+using tools::Kind;
 
-TEST(FormToolField, SpecsGiveLabelWidthModeAndInitialValue) {
+TEST(FormToolField, SpecsGiveLabelWidthKindAndInitialValue) {
   struct Case {
     std::string spec;
     std::string label;
     int width;
     int numeric;
-    bool masked;
+    Kind kind;
     std::string initial;
   };
   const std::vector<Case> cases = {
-      {"Name:20", "Name", 20, any_text, false, ""},
-      {"Note:10:text=", "Note", 10, any_text, false, ""},
-      {"Quantity:5:whole=12", "Quantity", 5, whole_number, false, "12"},
-      {"Price:8:2=-3.5", "Price", 8, 2, false, "-3.5"},
-      {"Rate:6:9", "Rate", 6, 9, false, ""},
-      {"PIN:6:mask=0000", "PIN", 6, any_text, true, "0000"},
-      // The initial value is all after the first '=' past the width or mode.
-      {"Name:10=a:b=c", "Name", 10, any_text, false, "a:b=c"},
-      {"Start:5:text=12:30", "Start", 5, any_text, false, "12:30"},
+      {"Name:20", "Name", 20, any_text, Kind::text, ""},
+      {"Note:10:text=", "Note", 10, any_text, Kind::text, ""},
+      {"Quantity:5:whole=12", "Quantity", 5, whole_number, Kind::whole, "12"},
+      {"Price:8:2=-3.5", "Price", 8, 2, Kind::decimals, "-3.5"},
+      {"Rate:6:9", "Rate", 6, 9, Kind::decimals, ""},
+      {"PIN:6:mask=0000", "PIN", 6, any_text, Kind::mask, "0000"},
+      {"When:10:date=2026-12-24", "When", 10, any_text, Kind::date, "2026-12-24"},
+      {"At:5:time", "At", 5, any_text, Kind::time, ""},
+      {"Host:15:ipv4=10.0.0.1", "Host", 15, any_text, Kind::ipv4, "10.0.0.1"},
+      {"Sure:1:yesno=Y", "Sure", 1, any_text, Kind::yesno, "Y"},
+      {"Size:6:choice", "Size", 6, any_text, Kind::choice, ""},
+      // The initial value is all after the first '=' past the width or kind.
+      {"Name:10=a:b=c", "Name", 10, any_text, Kind::text, "a:b=c"},
+      {"Start:5:text=12:30", "Start", 5, any_text, Kind::text, "12:30"},
       // In the label '=' is plain, ':' and '\' are escaped.
-      {"a=b:4=c", "a=b", 4, any_text, false, "c"},
-      {"Time (h\\:m):5=12:30", "Time (h:m)", 5, any_text, false, "12:30"},
-      {"C\\\\temp:7", "C\\temp", 7, any_text, false, ""},
+      {"a=b:4=c", "a=b", 4, any_text, Kind::text, "c"},
+      {"Time (h\\:m):5=12:30", "Time (h:m)", 5, any_text, Kind::text, "12:30"},
+      {"C\\\\temp:7", "C\\temp", 7, any_text, Kind::text, ""},
       {"Stra\xC3\x9F"
        "e:1000=Wei\xC3\x9F",
        "Stra\xC3\x9F"
        "e",
-       1000, any_text, false, "Wei\xC3\x9F"},
+       1000, any_text, Kind::text, "Wei\xC3\x9F"},
   };
   for (const Case& c : cases) {
     const ParsedField parsed = parse_field(c.spec);
@@ -50,8 +56,8 @@ TEST(FormToolField, SpecsGiveLabelWidthModeAndInitialValue) {
     const ToolField& f = *parsed.field;
     EXPECT_EQ(f.label, c.label) << c.spec;
     EXPECT_EQ(f.width, c.width) << c.spec;
-    EXPECT_EQ(f.numeric, c.numeric) << c.spec;
-    EXPECT_EQ(f.masked, c.masked) << c.spec;
+    EXPECT_EQ(f.kind.numeric, c.numeric) << c.spec;
+    EXPECT_EQ(f.kind.kind, c.kind) << c.spec;
     EXPECT_EQ(f.initial, c.initial) << c.spec;
   }
 }
@@ -62,7 +68,9 @@ TEST(FormToolArguments, BadOptionsSayWhatIsWrong) {
     std::string error;
   };
   const std::string width = "the width must be a whole number from 1 to 1000";
-  const std::string mode = "the mode must be text, whole, mask or a number of decimals from 1 to 9";
+  const std::string mode =
+      "the kind must be text, whole, mask, date, time, ipv4, yesno, choice or a number of "
+      "decimals from 1 to 9";
   const std::vector<Case> cases = {
       {{"--field", "Name"}, "--field \"Name\": needs LABEL:WIDTH"},
       {{"--field", "Name=x"}, "--field \"Name=x\": needs LABEL:WIDTH"},
@@ -74,7 +82,7 @@ TEST(FormToolArguments, BadOptionsSayWhatIsWrong) {
       {{"--field", "Name:10x"}, "--field \"Name:10x\": " + width},
       {{"--field", "Name:=x"}, "--field \"Name:=x\": " + width},
       {{"--field", "Name:10:"}, "--field \"Name:10:\": " + mode},
-      {{"--field", "Name:10:date"}, "--field \"Name:10:date\": " + mode},
+      {{"--field", "Name:10:week"}, "--field \"Name:10:week\": " + mode},
       {{"--field", "Name:10:0"}, "--field \"Name:10:0\": " + mode},
       {{"--field", "Name:10:10"}, "--field \"Name:10:10\": " + mode},
       {{"--field", "Name:10:2:x"}, "--field \"Name:10:2:x\": " + mode},
