@@ -247,6 +247,18 @@ TextCheck first_refusal(std::vector<TextCheck> checks) {
   };
 }
 
+TextCheck required_check(const FieldOptions& field) {
+  if (!field.required) return {};
+  const std::string message = field.rule_message.empty() ? "required" : field.rule_message;
+  return [picture = field.picture, message](std::string_view text) -> std::optional<std::string> {
+    const std::string filled = picture ? picture_positions(text, *picture) : std::string(text);
+    if (filled.find_first_not_of(' ') == std::string::npos && (picture || text.empty())) {
+      return message;
+    }
+    return std::nullopt;
+  };
+}
+
 void apply_kind(const KindOptions& kind, FieldOptions& field) {
   check_fit(kind);
   TextCheck own = kind_check(kind, field);
