@@ -197,6 +197,7 @@ std::optional<std::string> run_check_command(const std::string& command,
   std::vector<std::string> words = {"sh", "-c", command, "sh"};
   words.insert(words.end(), values.begin(), values.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
@@ -204,12 +205,18 @@ std::optional<std::string> run_check_command(const std::string& command,
   int err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return could_not_run();
   if (::pipe2(err, O_CLOEXEC) != 0) {
-    const auto failure = could_not_run();
+    auto failure = could_not_run();
     ::close(in[0]);
     ::close(in[1]);
     return failure;
   }
+  // The command's output must never reach the tool's own.
   int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) {
+    auto failure = could_not_run();
+    for (const int fd : {in[0], in[1], err[0], err[1]}) ::close(fd);
+    return failure;
+  }
   PipeSignalBlocked blocked;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -224,7 +231,7 @@ std::optional<std::string> run_check_command(const std::string& command,
     ::execve("/bin/sh", argv.data(), environ);
     ::_exit(127);
   }
-  const std::optional<std::string> failure = pid < 0 ? could_not_run() : std::nullopt;
+  std::optional<std::string> failure = pid < 0 ? could_not_run() : std::nullopt;
   ::close(in[0]);
   ::close(err[1]);
   close_fd(null);

@@ -164,7 +164,9 @@ ParsedField parse_field(std::string_view spec) {
 ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   ToolOptions tool;
   ArgumentReader reader(arguments);
-  const auto failed = [](std::string error) { return ParsedArguments{std::nullopt, error}; };
+  const auto failed = [](std::string error) {
+    return ParsedArguments{std::nullopt, std::move(error)};
+  };
   while (!reader.done()) {
     const std::string option = reader.take_option();
     if (is_valued(option)) {
