@@ -69,6 +69,20 @@ TEST(Ask, TheTextGoesToStandardOutputAndTheLineStaysReadable) {
   EXPECT_EQ(t.bells(), 0);
 }
 
+TEST(Ask, ADateKindIsTypedIntoItsPictureAndMustBeReal) {
+  AskScript s("--label 'When: ' --kind date --width 10");
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 7));
+  EXPECT_EQ(t.text(2, 1, 16), "When: ____-__-__");
+  t.send("20260230\r");
+  ASSERT_TRUE(t.wait_for_text(2, 18, "a date: February 2026 has 28 days"));
+  EXPECT_EQ(t.bells(), 1);
+  t.send(std::string(xterm::backspace) + std::string(xterm::backspace) + "28\r");
+  ASSERT_TRUE(s.reports("got [2026-02-28] 0"));
+  EXPECT_EQ(t.text(2, 1, 16), "When: 2026-02-28");
+  EXPECT_EQ(s.errors(), "");
+}
+
 TEST(Ask, AResizeDrawsThePromptAgainAndLeavesTheScriptsLinesAlone) {
   AskScript s("--label 'City: ' --width 10");
   PtyTerminal& t = s.terminal;

@@ -228,6 +228,72 @@ TEST(FormTool, WithoutRoomBelowTheCursorTheTerminalScrollsUp) {
   EXPECT_EQ(row_of("Name       Zoe"), row_of("New order") + 1) << t.screen_text();
 }
 
+// A file of this test process alone, removed when the test is done.
+struct ScratchFile {
+  explicit ScratchFile(const std::string& what)
+      : path(testing::TempDir() + "form_tool_" + what + "_" + std::to_string(::getpid())) {
+    std::filesystem::remove(path);
+  }
+  ~ScratchFile() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+TEST(FormTool, ACheckCommandRefusesWithItsFirstLineOfErrorsThenAccepts) {
+  // Refuses the first time, then writes down its input and arguments and accepts.
+  const ScratchFile state("check_state");
+  const ScratchFile json("check_json");
+  const ScratchFile args("check_args");
+  const std::string command = "test -e \"" + state.path + "\" && { cat >\"" + json.path +
+                              "\"; printf \"%s|\" \"$@\" >\"" + args.path + "\"; exit 0; }; : >\"" +
+                              state.path +
+                              "\"; printf \"not yet, %s\\nsecond line\\n\" \"$1\" >&2; exit 1";
+  FormScript s("--field 'Name:10' --field 'Qty:3:whole' --check-command '" + command +
+               "' --check-field Qty");
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 6));
+  t.send("Ann\t2\r");
+  ASSERT_TRUE(t.wait_for_text(4, 1, "not yet, Ann    ")) << t.screen_text();
+  ASSERT_TRUE(s.waits_at(3, 7)) << "in the field of --check-field";
+  EXPECT_EQ(t.bells(), 1);
+  t.send("\r");
+  ASSERT_TRUE(s.ended(0, 5));
+  EXPECT_EQ(s.printed(), "Ann\n2\n");
+  EXPECT_EQ(file_text(json.path), "{\"Name\": \"Ann\", \"Qty\": \"2\"}\n");
+  EXPECT_EQ(file_text(args.path), "Ann|2|");
+  EXPECT_EQ(s.errors(), "");
+  EXPECT_TRUE(same_modes(t.modes_now(), t.modes_at_start()));
+}
+
+TEST(FormTool, ACheckCommandPastItsTimeoutIsCutOffAndRefuses) {
+  FormScript s("--field 'A:5' --check-command 'sleep 30' --check-timeout 1");
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 3));
+  t.send("x\r");
+  ASSERT_TRUE(t.wait_for_text(3, 1, "the check took longer than 1 s")) << t.screen_text();
+  EXPECT_EQ(t.bells(), 1);
+  t.send(xterm::esc);
+  ASSERT_TRUE(s.ended(1, 4));
+  EXPECT_EQ(s.printed(), "");
+}
+
+TEST(FormTool, AValueIsPassedToTheCheckCommandAsDataNeverRun) {
+  const ScratchFile touched("check_touched");
+  const ScratchFile removed("check_removed");
+  const ScratchFile got("check_got");
+  std::ofstream(removed.path) << "still here";
+  const std::string value = "$(touch " + touched.path + ")'; rm -f " + removed.path + " #\"`";
+  FormScript s("--field 'Say:100' --check-command 'printf \"%s\" \"$1\" >\"" + got.path + "\"'", 10,
+               120);
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 5));
+  t.send(value + "\r");
+  ASSERT_TRUE(s.ended(0, 3));
+  EXPECT_EQ(file_text(got.path), value);
+  EXPECT_EQ(s.printed(), value + "\n");
+  EXPECT_FALSE(std::filesystem::exists(touched.path));
+  EXPECT_EQ(file_text(removed.path), "still here");
+}
+
 // Runs fieldentry-form with no terminal and returns its exit status and what
 // it wrote on standard error.
 std::pair<int, std::string> run_without_terminal(const std::string& arguments) {
@@ -276,8 +342,8 @@ TEST(FormTool, ArgumentsQuotedInAnErrorCannotDriveTheTerminal) {
       {"\"$(printf 'x\\2332J\\302\\233m')\"",
        "fieldentry-form: unexpected argument \"x?2J?m\" (see --help)\n"},
       {"--field \"$(printf 'Jos\\303\\251\\302\\205:3:odd')\"",
-       "fieldentry-form: --field \"Jos\u00e9?:3:odd\": the mode must be text, whole, mask or a "
-       "number of decimals from 1 to 9 (see --help)\n"},
+       "fieldentry-form: --field \"Jos\u00e9?:3:odd\": the kind must be text, whole, mask, date, "
+       "time, ipv4, yesno, choice or a number of decimals from 1 to 9 (see --help)\n"},
       {"--field \"$(printf 'A\\033]0;PWNED\\007:3')\"",
        "fieldentry-form: the label \"A?]0;PWNED?\" has characters that cannot be shown\n"},
   };

@@ -54,12 +54,96 @@ TEST(AskArguments, BadOptionsSayWhatIsWrong) {
       {{"--colour", "red"}, "unknown option --colour"},
       {{"--help=yes"}, "--help takes no value"},
       {{"name"}, "unexpected argument \"name\""},
+      {{"--kind", "week"},
+       "--kind must be text, whole, mask, date, time, ipv4, yesno, choice or a number of decimals "
+       "from 1 to 9"},
+      {{"--kind"}, "--kind needs a value"},
+      {{"--kind", "whole", "--range", "9..1"}, "the range 9..1 is empty"},
+      {{"--kind", "date", "--choices", "a,b"}, "--choices does not go with a date field"},
+      {{"--kind", "choice"}, "a choice field needs --choices"},
+      {{"--kind", "choice", "--choices", "a,a"}, "--choices: \"a\" comes twice"},
+      {{"--kind", "time", "--date-format", "HH"}, "the time format \"HH\" has no MM"},
+      {{"--pattern", "[a"},
+       "the pattern [a does not compile: missing terminating ] for character class at offset 2"},
+      {{"--range", "1..2"}, "--range does not go with a text field"},
   };
   for (const Case& c : cases) {
     const ask::ParsedArguments parsed = parse_arguments(c.arguments);
     EXPECT_FALSE(parsed.options) << c.error;
     EXPECT_EQ(parsed.error, c.error);
   }
+}
+
+TEST(AskArguments, KindsAndTheirOptionsMakeTheFieldsRules) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string accepted;
+    std::string refused;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {{"--kind", "whole", "--range", "1..65535"}, "8080", "70000", "from 1 to 65,535"},
+      {{"--numeric", "-1"}, "12", "-", "Please give a whole number."},
+      {{"--kind", "2", "--message", "a price"}, "1.25", ".", "a price"},
+      {{"--kind", "date", "--date-format", "MM/DD/YYYY"},
+       "12/24/2026",
+       "02/30/2026",
+       "a date: February 2026 has 28 days"},
+      {{"--kind", "time", "--range", "09:00.."}, "09:00", "08:59", "at or after 09:00"},
+      {{"--kind", "ipv4"},
+       "192.168.0.1",
+       "256.0.0.1",
+       "an IPv4 address: four numbers 0-255 with dots between"},
+      {{"--kind", "choice", "--choices", "red,green"}, "green", "blue", "one of red, green"},
+      {{"--pattern", "[a-z]+"}, "abc", "ab1", "does not match [a-z]+"},
+  };
+  for (const Case& c : cases) {
+    const ask::ParsedArguments parsed = parse_arguments(c.arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const FieldOptions& field = parsed.options->field;
+    ASSERT_TRUE(field.check) << c.refusal;
+    EXPECT_EQ(field.check(c.accepted), std::nullopt) << c.accepted;
+    EXPECT_EQ(field.check(c.refused), c.refusal) << c.refused;
+  }
+  const FieldOptions date = parse_arguments({"--kind", "date", "--required", "--message", "When?",
+                                             "--first-key-replaces"})
+                                .options->field;
+  EXPECT_EQ(date.picture, "9999-99-99");
+  EXPECT_TRUE(date.required);
+  EXPECT_EQ(date.rule_message, "When?");
+  EXPECT_EQ(date.first_key_replaces, true);
+  EXPECT_EQ(parse_arguments({"--kind", "time", "--date-format", "HH:MM:SS"}).options->field.picture,
+            "99:99:99");
+  EXPECT_EQ(parse_arguments({"--kind", "yesno"}).options->field.yes_no, "YN");
+  EXPECT_EQ(parse_arguments({"--kind", "mask"}).options->field.mask, "*");
+  EXPECT_EQ(parse_arguments({"--picture", "AA-999"}).options->field.picture, "AA-999");
+}
+
+TEST(AskPrompt, ADateIsRefusedWithItsReasonAfterTheFieldUntilItIsReal) {
+  MemoryConsole console(3, 60);
+  console.move_cursor(2, 1);
+  console.type(
+      "20260230\r\x7f\x7f"
+      "28\r");
+  const ask::AskOptions options =
+      *parse_arguments({"--label", "When: ", "--kind", "date", "--width", "10"}).options;
+  EXPECT_EQ(ask::run_prompt(console, options).text, "2026-02-28");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(console.screen().row_text(2).substr(0, 16), "When: 2026-02-28");
+}
+
+TEST(AskPrompt, AnInitialTextTheKindRefusesIsRefusedBeforeTheLabelIsDrawn) {
+  MemoryConsole console(3, 40, {ordinary(key::enter)});
+  console.move_cursor(2, 1);
+  const ask::AskOptions options =
+      *parse_arguments({"--label", "At: ", "--kind", "time", "--initial", "2460"}).options;
+  try {
+    ask::run_prompt(console, options);
+    ADD_FAILURE() << "accepted";
+  } catch (const FieldTextInvalid& e) {
+    EXPECT_STREQ(e.what(), "the initial value \"2460\" is refused: a time: hours go from 00 to 23");
+  }
+  EXPECT_EQ(console.screen().row_text(2), std::string(40, ' '));
 }
 
 // What both tools quote from their arguments in a message on standard error.

@@ -3,9 +3,20 @@
 #include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+#include "tools/field_kinds.h"
+#include "tools/form/check_command.h"
 #include "tools/form/form_layout.h"
 #include "tools/form/form_options.h"
 #include "tools/form/form_output.h"
@@ -14,35 +25,41 @@ namespace {
 
 using namespace fieldentry;
 using namespace fieldentry::form_tool;
+using tools::Kind;
 
-TEST(FormToolField, SpecsGiveLabelWidthModeAndInitialValue) {
+TEST(FormToolField, SpecsGiveLabelWidthKindAndInitialValue) {
   struct Case {
     std::string spec;
     std::string label;
     int width;
     int numeric;
-    bool masked;
+    Kind kind;
     std::string initial;
   };
   const std::vector<Case> cases = {
-      {"Name:20", "Name", 20, any_text, false, ""},
-      {"Note:10:text=", "Note", 10, any_text, false, ""},
-      {"Quantity:5:whole=12", "Quantity", 5, whole_number, false, "12"},
-      {"Price:8:2=-3.5", "Price", 8, 2, false, "-3.5"},
-      {"Rate:6:9", "Rate", 6, 9, false, ""},
-      {"PIN:6:mask=0000", "PIN", 6, any_text, true, "0000"},
-      // The initial value is all after the first '=' past the width or mode.
-      {"Name:10=a:b=c", "Name", 10, any_text, false, "a:b=c"},
-      {"Start:5:text=12:30", "Start", 5, any_text, false, "12:30"},
+      {"Name:20", "Name", 20, any_text, Kind::text, ""},
+      {"Note:10:text=", "Note", 10, any_text, Kind::text, ""},
+      {"Quantity:5:whole=12", "Quantity", 5, whole_number, Kind::whole, "12"},
+      {"Price:8:2=-3.5", "Price", 8, 2, Kind::decimals, "-3.5"},
+      {"Rate:6:9", "Rate", 6, 9, Kind::decimals, ""},
+      {"PIN:6:mask=0000", "PIN", 6, any_text, Kind::mask, "0000"},
+      {"When:10:date=2026-12-24", "When", 10, any_text, Kind::date, "2026-12-24"},
+      {"At:5:time", "At", 5, any_text, Kind::time, ""},
+      {"Host:15:ipv4=10.0.0.1", "Host", 15, any_text, Kind::ipv4, "10.0.0.1"},
+      {"Sure:1:yesno=Y", "Sure", 1, any_text, Kind::yesno, "Y"},
+      {"Size:6:choice", "Size", 6, any_text, Kind::choice, ""},
+      // The initial value is all after the first '=' past the width or kind.
+      {"Name:10=a:b=c", "Name", 10, any_text, Kind::text, "a:b=c"},
+      {"Start:5:text=12:30", "Start", 5, any_text, Kind::text, "12:30"},
       // In the label '=' is plain, ':' and '\' are escaped.
-      {"a=b:4=c", "a=b", 4, any_text, false, "c"},
-      {"Time (h\\:m):5=12:30", "Time (h:m)", 5, any_text, false, "12:30"},
-      {"C\\\\temp:7", "C\\temp", 7, any_text, false, ""},
+      {"a=b:4=c", "a=b", 4, any_text, Kind::text, "c"},
+      {"Time (h\\:m):5=12:30", "Time (h:m)", 5, any_text, Kind::text, "12:30"},
+      {"C\\\\temp:7", "C\\temp", 7, any_text, Kind::text, ""},
       {"Stra\xC3\x9F"
        "e:1000=Wei\xC3\x9F",
        "Stra\xC3\x9F"
        "e",
-       1000, any_text, false, "Wei\xC3\x9F"},
+       1000, any_text, Kind::text, "Wei\xC3\x9F"},
   };
   for (const Case& c : cases) {
     const ParsedField parsed = parse_field(c.spec);
@@ -50,8 +67,8 @@ TEST(FormToolField, SpecsGiveLabelWidthModeAndInitialValue) {
     const ToolField& f = *parsed.field;
     EXPECT_EQ(f.label, c.label) << c.spec;
     EXPECT_EQ(f.width, c.width) << c.spec;
-    EXPECT_EQ(f.numeric, c.numeric) << c.spec;
-    EXPECT_EQ(f.masked, c.masked) << c.spec;
+    EXPECT_EQ(f.kind.numeric, c.numeric) << c.spec;
+    EXPECT_EQ(f.kind.kind, c.kind) << c.spec;
     EXPECT_EQ(f.initial, c.initial) << c.spec;
   }
 }
@@ -62,7 +79,9 @@ TEST(FormToolArguments, BadOptionsSayWhatIsWrong) {
     std::string error;
   };
   const std::string width = "the width must be a whole number from 1 to 1000";
-  const std::string mode = "the mode must be text, whole, mask or a number of decimals from 1 to 9";
+  const std::string mode =
+      "the kind must be text, whole, mask, date, time, ipv4, yesno, choice or a number of "
+      "decimals from 1 to 9";
   const std::vector<Case> cases = {
       {{"--field", "Name"}, "--field \"Name\": needs LABEL:WIDTH"},
       {{"--field", "Name=x"}, "--field \"Name=x\": needs LABEL:WIDTH"},
@@ -74,7 +93,7 @@ TEST(FormToolArguments, BadOptionsSayWhatIsWrong) {
       {{"--field", "Name:10x"}, "--field \"Name:10x\": " + width},
       {{"--field", "Name:=x"}, "--field \"Name:=x\": " + width},
       {{"--field", "Name:10:"}, "--field \"Name:10:\": " + mode},
-      {{"--field", "Name:10:date"}, "--field \"Name:10:date\": " + mode},
+      {{"--field", "Name:10:week"}, "--field \"Name:10:week\": " + mode},
       {{"--field", "Name:10:0"}, "--field \"Name:10:0\": " + mode},
       {{"--field", "Name:10:10"}, "--field \"Name:10:10\": " + mode},
       {{"--field", "Name:10:2:x"}, "--field \"Name:10:2:x\": " + mode},
@@ -98,12 +117,171 @@ TEST(FormToolArguments, BadOptionsSayWhatIsWrong) {
       {{"--field", "A:3", "--json=yes"}, "--json takes no value"},
       {{"--field", "A:3", "--colour", "red"}, "unknown option --colour"},
       {{"--field", "A:3", "extra"}, "unexpected argument \"extra\""},
+      // The kinds' options: where they go, and values the library refuses.
+      {{"--range", "1..5", "--field", "Q:5:whole"}, "--range needs a --field before it"},
+      {{"--required", "--field", "A:3"}, "--required needs a --field before it"},
+      {{"--field", "Q:5:whole", "--range", "5..1"},
+       "--field \"Q:5:whole\": the range 5..1 is empty"},
+      {{"--field", "Q:5:whole", "--range", "1-5"},
+       "--field \"Q:5:whole\": --range needs MIN..MAX (either side may be empty)"},
+      {{"--field", "Q:5:2", "--range", "0..1.234"},
+       "--field \"Q:5:2\": the maximum \"1.234\" is not a number with at most 2 decimals"},
+      {{"--field", "D:10:date", "--range", "2026-12-31..2026-01-01"},
+       "--field \"D:10:date\": the range 2026-12-31..2026-01-01 is empty"},
+      {{"--field", "D:10:date", "--date-format", "YYYY"},
+       "--field \"D:10:date\": the date format \"YYYY\" has no MM"},
+      {{"--field", "C:5:choice", "--choices", "S,,L"},
+       "--field \"C:5:choice\": --choices: a choice is empty"},
+      {{"--field", "C:5:choice", "--choices", "S,M,S"},
+       "--field \"C:5:choice\": --choices: \"S\" comes twice"},
+      {{"--field", "C:5:choice", "--choices", "S\\M"},
+       "--field \"C:5:choice\": in --choices, \\ must be followed by , or \\"},
+      {{"--field", "C:5:choice"}, "--field \"C:5:choice\": a choice field needs --choices"},
+      {{"--field", "T:5", "--pattern", "(a"},
+       "--field \"T:5\": the pattern (a does not compile: missing closing parenthesis at offset 2"},
+      {{"--field", "D:10:date", "--choices", "a,b"},
+       "--field \"D:10:date\": --choices does not go with a date field"},
+      {{"--field", "Q:5:whole", "--picture", "99"},
+       "--field \"Q:5:whole\": --picture does not go with a whole field"},
+      {{"--field", "T:5", "--range", "1..2"},
+       "--field \"T:5\": --range does not go with a text field"},
+      {{"--field", "I:15:ipv4", "--date-format", "DD.MM.YYYY"},
+       "--field \"I:15:ipv4\": --date-format does not go with a ipv4 field"},
+      {{"--field", "Y:1:yesno", "--pattern", "Y"},
+       "--field \"Y:1:yesno\": --pattern does not go with a yesno field"},
+      {{"--field", "A:3", "--required=yes"}, "--required takes no value"},
+      {{"--field", "A:3", "--message"}, "--message needs a value"},
+      {{"--field", "A:3", "--check-field", "A"},
+       "--check-field and --check-timeout go with --check-command"},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parse_arguments(c.arguments);
     EXPECT_FALSE(parsed.options) << c.error;
     EXPECT_EQ(parsed.error, c.error);
   }
+}
+
+// What the field's check makes of two texts, one it takes and one it refuses.
+struct CheckCase {
+  std::vector<std::string> arguments;
+  std::string accepted;
+  std::string refused;
+  std::string refusal;
+};
+
+void expect_checks(const FieldOptions& field, const CheckCase& c) {
+  ASSERT_TRUE(field.check) << c.refusal;
+  EXPECT_EQ(field.check(c.accepted), std::nullopt) << c.accepted;
+  EXPECT_EQ(field.check(c.refused), c.refusal) << c.refused;
+}
+
+TEST(FormToolArguments, EachKindChecksItsValueWithTheOptionsAfterItsField) {
+  const std::vector<CheckCase> cases = {
+      {{"Q:5:whole"}, "", "-", "Please give a whole number."},
+      {{"Q:5:whole", "--message", "How many?"}, "12", "-", "How many?"},
+      {{"Q:5:whole", "--range", "1..5"}, "3", "7", "from 1 to 5"},
+      {{"P:8:2", "--range", "0..", "--message", "No debts"}, "1.5", "-1", "No debts"},
+      {{"D:10:date"}, "2026-12-24", "2026-02-30", "a date: February 2026 has 28 days"},
+      {{"D:10:date", "--date-format", "DD.MM.YYYY", "--range", "01.01.2026.."},
+       "24.12.2026",
+       "24.12.2025",
+       "on or after 01.01.2026"},
+      {{"T:5:time"}, "09:30", "24:00", "a time: hours go from 00 to 23"},
+      {{"T:8:time", "--date-format", "HH:MM:SS", "--range", "..17:30:00"},
+       "09:30:15",
+       "17:30:01",
+       "at or before 17:30:00"},
+      {{"I:15:ipv4"},
+       "10.0.0.1",
+       "010.0.0.1",
+       "an IPv4 address: four numbers 0-255 with dots between, no leading zeros"},
+      {{"C:6:choice", "--choices", "S,M,L\\,XL"}, "L,XL", "XXL", "one of S, M, L,XL"},
+      {{"Code:6", "--pattern", "[A-Z]{3}[0-9]+", "--message", "like ABC1"},
+       "ABC12",
+       "abc",
+       "like ABC1"},
+      // A pattern and the kind's own check both apply, the kind's first.
+      {{"Q:5:whole", "--range", "1..5", "--pattern", "[0-9]"}, "3", "7", "from 1 to 5"},
+      {{"Q:5:whole", "--range", "1..5", "--pattern", "[0-9]"}, "3", "", "does not match [0-9]"},
+  };
+  for (const CheckCase& c : cases) {
+    std::vector<std::string> arguments = {"--field"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ParsedArguments parsed = parse_arguments(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    expect_checks(parsed.options->fields.front().field, c);
+  }
+}
+
+TEST(FormToolArguments, KindsSetTheFieldsRulesAndTheOptionsGoToTheFieldBefore) {
+  const ToolOptions options =
+      *parse_arguments({"--field", "When:10:date",  "--required",   "--message",
+                        "When?",   "--field",       "Sure:1:yesno", "--first-key-replaces",
+                        "--field", "PIN:4:mask",    "--field",      "Host:15:ipv4",
+                        "--field", "Size:3:choice", "--choices",    "S,M",
+                        "--field", "Ref:7",         "--picture",    "AA-9999",
+                        "--field", "Qty:3:2"})
+           .options;
+  ASSERT_EQ(options.fields.size(), 7U);
+  const FieldOptions& date = options.fields[0].field;
+  EXPECT_EQ(date.picture, "9999-99-99");
+  EXPECT_TRUE(date.required);
+  EXPECT_EQ(date.rule_message, "When?");
+  EXPECT_EQ(date.check("2026-02-30"), "When?");
+  const FieldOptions& yes_no = options.fields[1].field;
+  EXPECT_EQ(yes_no.yes_no, "YN");
+  EXPECT_EQ(yes_no.first_key_replaces, true);
+  EXPECT_FALSE(yes_no.required) << "only the field it follows";
+  EXPECT_FALSE(yes_no.check);
+  EXPECT_EQ(options.fields[2].field.mask, "*");
+  EXPECT_EQ(options.fields[2].field.first_key_replaces, std::nullopt);
+  const FieldOptions& host = options.fields[3].field;
+  ASSERT_TRUE(host.filter);
+  EXPECT_TRUE(host.filter(U'7', "10.0", 4));
+  EXPECT_FALSE(host.filter(U'a', "10.0", 4));
+  EXPECT_EQ(options.fields[4].field.choices, (std::vector<std::string>{"S", "M"}));
+  EXPECT_EQ(options.fields[5].field.picture, "AA-9999");
+  EXPECT_FALSE(options.fields[5].field.check);
+  EXPECT_EQ(options.fields[6].field.numeric, 2);
+  for (const ToolField& field : options.fields) EXPECT_EQ(field.field.width, field.width);
+}
+
+TEST(FormToolArguments, ChoicesSplitAtCommasNotEscapedOnes) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"S,M,L", {"S", "M", "L"}},
+      {"1\\,000,2\\,000", {"1,000", "2,000"}},
+      {"C:\\\\,D:", {"C:\\", "D:"}},
+      {"", {""}},
+      {"a,", {"a", ""}},
+  };
+  for (const auto& [text, choices] : cases) EXPECT_EQ(tools::parse_choices(text), choices) << text;
+  EXPECT_EQ(tools::parse_choices("a\\b"), std::nullopt);
+  EXPECT_EQ(tools::parse_choices("a\\"), std::nullopt);
+}
+
+TEST(FormToolArguments, TheCheckCommandAndItsFieldAndTimeout) {
+  const ParsedArguments parsed =
+      parse_arguments({"--field", "A:3", "--field", "B:3", "--check-command", "test \"$1\" = x",
+                       "--check-field=B", "--check-timeout", "3"});
+#ifdef _WIN32
+  EXPECT_EQ(parsed.error, "--check-command is not supported on Windows");
+#else
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->check_command, "test \"$1\" = x");
+  EXPECT_EQ(parsed.options->check_field, "B");
+  EXPECT_EQ(parsed.options->check_timeout, 3);
+  EXPECT_EQ(parse_arguments({"--field", "A:3", "--check-command", "true"}).options->check_timeout,
+            default_check_timeout);
+  for (const auto& [arguments, error] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--field", "A:3", "--check-command", "true", "--check-field", "Z"},
+            "--check-field \"Z\": no field has that label"},
+           {{"--field", "A:3", "--check-command", "true", "--check-timeout", "0"},
+            "--check-timeout needs a whole number of seconds from 1 to 3600"},
+       }) {
+    EXPECT_EQ(parse_arguments(arguments).error, error);
+  }
+#endif
 }
 
 TEST(FormToolArguments, OptionsInBothSpellingsAndFieldsInTheirOrder) {
@@ -292,5 +470,125 @@ TEST(FormToolLayout, WhatTheConsoleCannotShowIsFoundWithoutATerminal) {
                                        "e:5=Jos\xC3\xA9"});
   EXPECT_NO_THROW(check_form(good, lay_out(good, true), true));
 }
+
+TEST(FormToolKinds, ADateARangeAndAYesNoRefuseUntilFixed) {
+  const ToolOptions options =
+      options_of({"--field", "When:10:date", "--field", "Qty:3:whole", "--range", "1..10",
+                  "--field", "Sure:1:yesno", "--required"});
+  MemoryConsole console(5, 40);
+  // 30 February, then the 28th; 11, then 1; no answer, then yes.
+  console.type(
+      "20260230\r\x7f\x7f"
+      "28\r11\r\x7f\r\ry\r");
+  const auto message = [&] { return console.screen().row_text(4).substr(0, 34); };
+  std::vector<std::string> messages;
+  // The message row as it was after each refusal: the form run a key at a time.
+  Form form(console, form_options_at(options, lay_out(options, true), 1));
+  while (!form.done()) {
+    const int beeps = console.beeps();
+    form.sound_pending_beep();
+    if (console.beeps() > beeps) messages.push_back(message());
+    console.wait_for_key();
+    form.handle_key(*console.poll_key());
+  }
+  form.finish();
+  EXPECT_TRUE(form.submitted());
+  EXPECT_EQ(form.values(), (std::vector<std::string>{"2026-02-28", "1", "Y"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"a date: February 2026 has 28 days ",
+                                                "from 1 to 10" + std::string(22, ' '),
+                                                "required" + std::string(26, ' ')}));
+  EXPECT_EQ(console.screen().row_text(1).substr(0, 15), "When 2026-02-28");
+}
+
+TEST(FormToolKinds, AnInitialValueTheKindRefusesIsFoundWithoutATerminal) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--field", "When:10:date=2026-02-30"},
+       "the field \"When\": the initial value \"2026-02-30\" is refused: a date: February 2026 has "
+       "28 days"},
+      {{"--field", "When:10:date=20261324"},
+       "the field \"When\": the initial value \"20261324\" is refused: a date: there is no month "
+       "13"},
+      {{"--field", "Qty:3:whole=11", "--range", "1..10"},
+       "the field \"Qty\": the initial value \"11\" is refused: from 1 to 10"},
+      {{"--field", "Size:3:choice=XL", "--choices", "S,M"},
+       "the field \"Size\": the initial value \"XL\" is refused: one of S, M"},
+      {{"--field", "Code:5=ab", "--pattern", "[0-9]+", "--message", "digits"},
+       "the field \"Code\": the initial value \"ab\" is refused: digits"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ToolOptions options = options_of(arguments);
+    try {
+      check_form(options, lay_out(options, true), true);
+      ADD_FAILURE() << "accepted: " << error;
+    } catch (const FieldTextInvalid& e) {
+      EXPECT_EQ(e.what(), error);
+    }
+  }
+  // The positions alone are a date too, and an empty value is not checked.
+  const ToolOptions good = options_of({"--field", "When:10:date=20261224", "--field", "Code:5",
+                                       "--pattern", "[0-9]+", "--required"});
+  EXPECT_NO_THROW(check_form(good, lay_out(good, true), true));
+}
+
+#ifndef _WIN32
+TEST(FormToolCheckCommand, TheExitStatusAcceptsAndTheFirstLineOfErrorsRefuses) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> values;
+    std::string input;
+    std::optional<std::string> refusal;
+  };
+  const std::string json = "{\"A\": \"x\"}\n";
+  const std::vector<Case> cases = {
+      {"exit 0", {}, "", std::nullopt},
+      {"printf 'first\\r\\nsecond\\n' >&2; exit 3", {}, "", "first"},
+      {"echo 'not here'; exit 4", {}, "", "the check refused the values (exit status 4)"},
+      {"kill -9 $$", {}, "", "the check was ended by signal 9"},
+      {"printf 'a\\033]0;x\\007b' >&2; exit 1", {}, "", "a?]0;x?b"},
+      // The values are arguments, never the command's text.
+      {"test $# = 2 && test \"$1\" = 'a b' && test \"$2\" = '$(exit 1)'",
+       {"a b", "$(exit 1)"},
+       "",
+       std::nullopt},
+      {"read -r line; test \"$line\" = '{\"A\": \"x\"}'", {"x"}, json, std::nullopt},
+      // A command that leaves its input unread is no harm.
+      {"exit 0", {}, std::string(1 << 20, 'x'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_check_command(c.command, c.values, c.input, 5), c.refusal) << c.command;
+  }
+}
+
+TEST(FormToolCheckCommand, ACommandPastItsTimeIsKilledWithItsGroup) {
+  const std::string pid_file = testing::TempDir() + "form_tool_check_" + std::to_string(::getpid());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_check_command("echo $$ >\"$1\"; exec sleep 30", {pid_file}, "", 1),
+            "the check took longer than 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  std::ifstream in(pid_file);
+  pid_t pid = 0;
+  in >> pid;
+  std::filesystem::remove(pid_file);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "still running";
+}
+
+TEST(FormToolCheckCommand, ARefusalGoesToTheCheckFieldWithItsMessage) {
+  const ToolOptions options = options_of(
+      {"--field", "User:8", "--field", "Pass:8:mask", "--check-command",
+       "test \"$2\" = secret || { echo \"wrong for $1\" >&2; exit 1; }", "--check-field", "Pass"});
+  MemoryConsole console(4, 30);
+  console.type("ann\tguess\r");
+  EXPECT_THROW(run_form(console, options, lay_out(options, true)), KeyScriptExhausted);
+  EXPECT_EQ(console.screen().row_text(3).substr(0, 13), "wrong for ann");
+  EXPECT_EQ(console.cursor().row, 2) << "in the field of --check-field";
+
+  MemoryConsole fixed(4, 30);
+  fixed.type("ann\tguess\r\x7f\x7f\x7f\x7f\x7fsecret\r");
+  const FormResult result = run_form(fixed, options, lay_out(options, true));
+  EXPECT_TRUE(result.submitted);
+  EXPECT_EQ(result.values, (std::vector<std::string>{"ann", "secret"}));
+}
+#endif
 
 }  // namespace

@@ -45,7 +45,15 @@ std::string apply_max_length(const std::string& option, const std::string& value
 std::string apply_numeric(const std::string& option, const std::string& value, AskOptions& ask) {
   const auto numeric = whole_number_in(value, -1, most_decimals);
   if (!numeric) return needs_number(option, -1, most_decimals);
-  ask.field.numeric = *numeric;
+  ask.kind.numeric = *numeric;
+  ask.kind.kind = *numeric == any_text       ? tools::Kind::text
+                  : *numeric == whole_number ? tools::Kind::whole
+                                             : tools::Kind::decimals;
+  return {};
+}
+
+std::string apply_kind_name(const std::string& option, const std::string& value, AskOptions& ask) {
+  if (!tools::set_kind(value, ask.kind)) return option + " must be " + tools::kind_names();
   return {};
 }
 
@@ -53,6 +61,7 @@ constexpr ValuedOption valued_options[] = {
     {"--width", apply_width},
     {"--max-length", apply_max_length},
     {"--numeric", apply_numeric},
+    {"--kind", apply_kind_name},
     {"--initial",
      [](const std::string&, const std::string& value, AskOptions& ask) {
        ask.field.text = value;
@@ -90,6 +99,14 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   ArgumentReader reader(arguments);
   while (!reader.done()) {
     const std::string option = reader.take_option();
+    if (tools::is_valued_kind_option(option)) {
+      const std::optional<std::string> value = reader.take_value();
+      if (!value) return {std::nullopt, option + " needs a value"};
+      if (std::string error = tools::read_kind_option(option, *value, ask.kind); !error.empty()) {
+        return {std::nullopt, error};
+      }
+      continue;
+    }
     if (const ValuedOption* valued = valued_option(option)) {
       const std::optional<std::string> value = reader.take_value();
       if (!value) return {std::nullopt, option + " needs a value"};
@@ -99,7 +116,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
       continue;
     }
     if (reader.has_inline_value()) return {std::nullopt, option + " takes no value"};
-    if (option == "--help" || option == "-h") {
+    if (tools::is_kind_flag(option)) {
+      tools::set_kind_flag(option, ask.kind);
+    } else if (option == "--help" || option == "-h") {
       ask.help = true;
     } else if (option == "--version") {
       ask.version = true;
@@ -112,6 +131,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     } else {
       return {std::nullopt, "unexpected argument \"" + option + "\""};
     }
+  }
+  try {
+    tools::apply_kind(ask.kind, ask.field);
+  } catch (const FieldOptionsInvalid& e) {
+    return {std::nullopt, e.what()};
   }
   return {ask, {}};
 }
@@ -128,7 +152,12 @@ output.
                       width it scrolls; 0 for no limit (default: the width)
   --numeric N         0 any text (default), -1 a whole number, N a number
                       with at most N decimals
-  --initial TEXT      the text the field starts with
+  --kind KIND         what the field takes: text (the default), whole, 1-9
+                      (a number with at most that many decimals), mask
+                      (shown as *), date, time, ipv4, yesno (Y or N),
+                      choice (one of --choices)
+)" + tools::kind_options_help() +
+         R"(  --initial TEXT      the text the field starts with
   --mask CHAR         show CHAR for each character typed; '' shows nothing
   --placeholder TEXT  shown dimmed while the field is empty
   --report-keys       Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page

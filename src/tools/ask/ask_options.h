@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/field_kinds.h"
+
 namespace fieldentry::ask {
 
 struct AskOptions {
-  FieldOptions field;  // row and column are where the terminal's cursor is
+  // Row and column are where the terminal's cursor is; the kind and its
+  // options are set in it.
+  FieldOptions field;
+  tools::KindOptions kind;
   std::string label;
   bool help = false;
   bool version = false;

@@ -11,6 +11,7 @@
 #include "tools/arguments.h"
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
+#include "tools/field_kinds.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("fieldentry-ask %s\n", FIELDENTRY_VERSION);
     return 0;
+  }
+
+  // What the field's own check refuses of the initial text is found before
+  // the terminal is touched.
+  try {
+    tools::check_initial_text(options.field, locale_is_utf8());
+  } catch (const std::exception& e) {
+    return fail(e.what());
   }
 
   TerminalOptions terminal;

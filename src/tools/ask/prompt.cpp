@@ -2,14 +2,14 @@
 
 #include <fieldentry/text.h>
 
+#include "tools/field_kinds.h"
+
 namespace fieldentry::ask {
 namespace {
 
-// A number must be complete to be entered; what is wrong is said after the
-// field, when there is room.
-void check_numbers(const Console& console, FieldOptions& field) {
-  if (field.numeric == any_text) return;
-  field.check = complete_number(field.numeric);
+// What the field's rules refuse is said after the field, when there is room.
+void place_message(const Console& console, FieldOptions& field) {
+  if (!field.check && !field.required) return;
   const int after_field = field.column + field.width + 1;
   if (after_field <= console.columns()) {
     field.message_row = field.row;
@@ -29,8 +29,9 @@ FieldResult run_prompt(Console& console, const AskOptions& options) {
     throw FieldTextInvalid("the label \"" + options.label +
                            "\" has characters that cannot be shown");
   }
-  check_numbers(console, field);
+  place_message(console, field);
   check_field_options(console, field);
+  tools::check_initial_text(field, console.text_is_utf8());
   console.set_colors(label_foreground, label_background);
   console.write_text(options.label);
   console.set_colors(field_foreground, field_background);

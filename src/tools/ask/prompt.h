@@ -15,8 +15,9 @@ inline constexpr int field_foreground = color::white;
 inline constexpr int field_background = color::blue;
 
 // Draws the label where the console's cursor stands and runs the field right
-// after it. A numeric field must hold a complete number to be entered; the
-// reason it does not is shown after the field. Throws FieldOffScreen when
+// after it. The field's check (a number complete, a date real, ...) and
+// required must pass for it to be entered; the reason they refuse is shown
+// after the field. Throws FieldOffScreen when
 // they do not fit the line, and FieldTextInvalid for options the field
 // cannot take, before drawing anything.
 FieldResult run_prompt(Console& console, const AskOptions& options);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "console/characters.h"
+#include "tools/field_kinds.h"
+#include "tools/form/check_command.h"
 
 namespace fieldentry::form_tool {
 namespace {
@@ -25,13 +27,10 @@ FormField form_field(const ToolField& tool, int row, int column) {
   FormField field;
   field.label = tool.label;
   field.label_column = 1;
+  field.field = tool.field;
+  field.field.check = tools::first_refusal({tools::required_check(tool.field), tool.field.check});
   field.field.row = row;
   field.field.column = column;
-  field.field.width = tool.width;
-  field.field.text = tool.initial;
-  field.field.numeric = tool.numeric;
-  if (tool.numeric != any_text) field.field.check = complete_number(tool.numeric);
-  if (tool.masked) field.field.mask = "*";
   return field;
 }
 
@@ -75,6 +74,7 @@ FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout
     form.fields.push_back(form_field(field, row++, layout.field_column));
   }
   form.message_row = row;
+  form.check = command_check(options);
   return form;
 }
 
@@ -82,6 +82,13 @@ void check_form(const ToolOptions& options, const FormLayout& layout, bool utf8)
   MemoryConsole trial(layout.rows, layout.columns);
   trial.set_text_is_utf8(utf8);
   open_form(trial, options, layout, 1);
+  for (const ToolField& field : options.fields) {
+    try {
+      tools::check_initial_text(field.field, utf8);
+    } catch (const FieldTextInvalid& e) {
+      throw FieldTextInvalid("the field \"" + field.label + "\": " + e.what());
+    }
+  }
 }
 
 int first_free_row(const Console& console) {

@@ -28,7 +28,8 @@ FormLayout lay_out(const ToolOptions& options, bool utf8);
 FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout, int top);
 
 // Throws what drawing the form would (FieldTextInvalid for a label or an
-// initial value the console could not take), without a terminal.
+// initial value the console could not take), without a terminal; and
+// FieldTextInvalid for an initial value its field's check refuses.
 void check_form(const ToolOptions& options, const FormLayout& layout, bool utf8);
 
 // The row the form starts on: the cursor's, or the next one when the cursor

@@ -1,32 +1,45 @@
 // The command line of fieldentry-form: the title and the fields, each from
-// one --field 'LABEL:WIDTH[:MODE][=INITIAL]'.
+// one --field 'LABEL:WIDTH[:KIND][=INITIAL]' and the kind options after it.
 //
 // LABEL ends at the first ':' that is not escaped: in a label "\:" is a
 // colon and "\\" a backslash (any other backslash is an error); '=' needs no
-// escape there. WIDTH is the field's width in cells. MODE is text (the
-// default), whole, a number of decimals from 1 to 9, or mask. INITIAL is
-// everything after the first '=' that follows WIDTH or MODE, taken as it is.
+// escape there. WIDTH is the field's width in cells. KIND is one of
+// tools::set_kind's (text by default). INITIAL is everything after the first
+// '=' that follows WIDTH or KIND, taken as it is. The kind options
+// (field_kinds.h) that follow a --field apply to it.
 #pragma once
+
+#include <fieldentry/field_input.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/field_kinds.h"
+
 namespace fieldentry::form_tool {
 
 struct ToolField {
+  std::string spec;  // as given, for messages
   std::string label;
   int width = 0;
-  // any_text, whole_number or a number of decimals, as FieldOptions::numeric.
-  int numeric = 0;
-  bool masked = false;
+  tools::KindOptions kind;
   std::string initial;
+  // What the kind and its options make of the field, its place aside; set
+  // by parse_arguments.
+  FieldOptions field;
 };
+
+inline constexpr int default_check_timeout = 10;
 
 struct ToolOptions {
   std::string title;
   std::vector<ToolField> fields;
+  // Run on submit to accept or refuse the values (check_command.h).
+  std::optional<std::string> check_command;
+  std::string check_field;  // the label a refusal goes to; empty for the first field
+  int check_timeout = default_check_timeout;  // in seconds
   bool json = false;
   bool help = false;
   bool version = false;
@@ -56,6 +69,6 @@ inline constexpr int status_cancelled = 1;
 inline constexpr int status_failed = 2;
 
 inline constexpr int widest = 1000;
-inline constexpr int most_decimals = 9;
+inline constexpr int longest_check_timeout = 3600;
 
 }  // namespace fieldentry::form_tool
