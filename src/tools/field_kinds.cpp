@@ -73,14 +73,9 @@ TextCheck in_words(TextCheck check, const std::string& message) {
   };
 }
 
-std::string joined(const std::vector<std::string>& choices) {
-  std::string text;
-  for (const std::string& choice : choices) text += (text.empty() ? "" : ", ") + choice;
-  return text;
-}
-
-// The text is one of the choices, or empty.
-TextCheck one_of(const std::vector<std::string>& choices, const std::string& message) {
+// A list the tool refuses in its own words, before the field sees it (the
+// field narrows to it and refuses what matches none).
+void check_choices(const std::vector<std::string>& choices) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (choices[i].empty()) throw FieldOptionsInvalid("--choices: a choice is empty");
     if (std::find(choices.begin() + static_cast<std::ptrdiff_t>(i) + 1, choices.end(),
@@ -88,13 +83,6 @@ TextCheck one_of(const std::vector<std::string>& choices, const std::string& mes
       throw FieldOptionsInvalid("--choices: \"" + shown_on_one_line(choices[i]) + "\" comes twice");
     }
   }
-  const std::string refusal = message.empty() ? "one of " + joined(choices) : message;
-  return [choices, refusal](std::string_view text) -> std::optional<std::string> {
-    if (text.empty() || std::find(choices.begin(), choices.end(), text) != choices.end()) {
-      return std::nullopt;
-    }
-    return refusal;
-  };
 }
 
 TextCheck number_check(const KindOptions& kind) {
@@ -135,8 +123,9 @@ TextCheck kind_check(const KindOptions& kind, FieldOptions& field) {
       field.yes_no = "YN";
       return {};
     case Kind::choice:
+      check_choices(*kind.choices);
       field.choices = *kind.choices;
-      return one_of(*kind.choices, kind.message);
+      return {};
     case Kind::text:
       break;
   }
@@ -242,18 +231,6 @@ TextCheck first_refusal(std::vector<TextCheck> checks) {
   return [checks = std::move(checks)](std::string_view text) -> std::optional<std::string> {
     for (const TextCheck& check : checks) {
       if (std::optional<std::string> refusal = check(text)) return refusal;
-    }
-    return std::nullopt;
-  };
-}
-
-TextCheck required_check(const FieldOptions& field) {
-  if (!field.required) return {};
-  const std::string message = field.rule_message.empty() ? "required" : field.rule_message;
-  return [picture = field.picture, message](std::string_view text) -> std::optional<std::string> {
-    const std::string filled = picture ? picture_positions(text, *picture) : std::string(text);
-    if (filled.find_first_not_of(' ') == std::string::npos && (picture || text.empty())) {
-      return message;
     }
     return std::nullopt;
   };

@@ -65,12 +65,6 @@ std::optional<std::vector<std::string>> parse_choices(std::string_view text);
 // checks are left out.
 TextCheck first_refusal(std::vector<TextCheck> checks);
 
-// FieldOptions::required as a check, for a Form, which runs the fields'
-// checks itself and does not look at `required`: an empty text, or a
-// picture with no position filled, is refused with the rule message or
-// "required". Empty when the field is not required.
-TextCheck required_check(const FieldOptions& field);
-
 // Sets in `field` what the kind and its options make: the numeric mode,
 // mask, picture, filter, check, yes/no, choices, required, first key
 // replacing and rule message. Throws FieldOptionsInvalid for an option the

@@ -94,7 +94,6 @@ TEST(AskArguments, KindsAndTheirOptionsMakeTheFieldsRules) {
        "192.168.0.1",
        "256.0.0.1",
        "an IPv4 address: four numbers 0-255 with dots between"},
-      {{"--kind", "choice", "--choices", "red,green"}, "green", "blue", "one of red, green"},
       {{"--pattern", "[a-z]+"}, "abc", "ab1", "does not match [a-z]+"},
   };
   for (const Case& c : cases) {
@@ -115,6 +114,9 @@ TEST(AskArguments, KindsAndTheirOptionsMakeTheFieldsRules) {
   EXPECT_EQ(parse_arguments({"--kind", "time", "--date-format", "HH:MM:SS"}).options->field.picture,
             "99:99:99");
   EXPECT_EQ(parse_arguments({"--kind", "yesno"}).options->field.yes_no, "YN");
+  // A choice field narrows to its list itself.
+  EXPECT_EQ(parse_arguments({"--kind", "choice", "--choices", "red,green"}).options->field.choices,
+            (std::vector<std::string>{"red", "green"}));
   EXPECT_EQ(parse_arguments({"--kind", "mask"}).options->field.mask, "*");
   EXPECT_EQ(parse_arguments({"--picture", "AA-999"}).options->field.picture, "AA-999");
 }

@@ -195,7 +195,6 @@ TEST(FormToolArguments, EachKindChecksItsValueWithTheOptionsAfterItsField) {
        "10.0.0.1",
        "010.0.0.1",
        "an IPv4 address: four numbers 0-255 with dots between, no leading zeros"},
-      {{"C:6:choice", "--choices", "S,M,L\\,XL"}, "L,XL", "XXL", "one of S, M, L,XL"},
       {{"Code:6", "--pattern", "[A-Z]{3}[0-9]+", "--message", "like ABC1"},
        "ABC12",
        "abc",
@@ -215,14 +214,18 @@ TEST(FormToolArguments, EachKindChecksItsValueWithTheOptionsAfterItsField) {
 
 TEST(FormToolArguments, KindsSetTheFieldsRulesAndTheOptionsGoToTheFieldBefore) {
   const ToolOptions options =
-      *parse_arguments({"--field", "When:10:date",  "--required",   "--message",
-                        "When?",   "--field",       "Sure:1:yesno", "--first-key-replaces",
-                        "--field", "PIN:4:mask",    "--field",      "Host:15:ipv4",
-                        "--field", "Size:3:choice", "--choices",    "S,M",
-                        "--field", "Ref:7",         "--picture",    "AA-9999",
-                        "--field", "Qty:3:2"})
+      *parse_arguments({"--field",      "When:10:date", "--required",
+                        "--autoskip",   "--message",    "When?",
+                        "--field",      "Sure:1:yesno", "--first-key-replaces",
+                        "--field",      "PIN:4:mask",   "--field",
+                        "Host:15:ipv4", "--field",      "Size:3:choice",
+                        "--choices",    "S,M",          "--field",
+                        "Ref:7",        "--picture",    "AA-9999",
+                        "--field",      "Qty:3:2"})
            .options;
   ASSERT_EQ(options.fields.size(), 7U);
+  EXPECT_TRUE(options.fields[0].autoskip);
+  EXPECT_FALSE(options.fields[1].autoskip);
   const FieldOptions& date = options.fields[0].field;
   EXPECT_EQ(date.picture, "9999-99-99");
   EXPECT_TRUE(date.required);
@@ -511,7 +514,7 @@ TEST(FormToolKinds, AnInitialValueTheKindRefusesIsFoundWithoutATerminal) {
       {{"--field", "Qty:3:whole=11", "--range", "1..10"},
        "the field \"Qty\": the initial value \"11\" is refused: from 1 to 10"},
       {{"--field", "Size:3:choice=XL", "--choices", "S,M"},
-       "the field \"Size\": the initial value \"XL\" is refused: one of S, M"},
+       "the field \"Size\": the initial text \"XL\" is not one of the choices"},
       {{"--field", "Code:5=ab", "--pattern", "[0-9]+", "--message", "digits"},
        "the field \"Code\": the initial value \"ab\" is refused: digits"},
   };

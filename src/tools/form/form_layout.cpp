@@ -28,7 +28,7 @@ FormField form_field(const ToolField& tool, int row, int column) {
   field.label = tool.label;
   field.label_column = 1;
   field.field = tool.field;
-  field.field.check = tools::first_refusal({tools::required_check(tool.field), tool.field.check});
+  field.autoskip = tool.autoskip;
   field.field.row = row;
   field.field.column = column;
   return field;

@@ -178,9 +178,13 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
       continue;
     }
     if (reader.has_inline_value()) return failed(option + " takes no value");
-    if (tools::is_kind_flag(option)) {
+    if (tools::is_kind_flag(option) || option == "--autoskip") {
       if (tool.fields.empty()) return failed(option + " needs a --field before it");
-      tools::set_kind_flag(option, tool.fields.back().kind);
+      if (option == "--autoskip") {
+        tool.fields.back().autoskip = true;
+      } else {
+        tools::set_kind_flag(option, tool.fields.back().kind);
+      }
     } else if (option == "--help" || option == "-h") {
       tool.help = true;
     } else if (option == "--version") {
@@ -230,7 +234,8 @@ the values on standard output, one line per field in their order.
 
 Field options, for the --field before them:
 )" + tools::kind_options_help() +
-         R"(
+         R"(  --autoskip          once the field is filled, on to the next field
+
 Keys: Tab, Down and Enter go to the next field, Shift-Tab and Up to the one
 before, Page Up and Page Down to the first and the last; Enter on the last
 field submits, Esc cancels. A click on a field goes to it.

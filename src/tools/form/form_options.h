@@ -25,6 +25,7 @@ struct ToolField {
   std::string label;
   int width = 0;
   tools::KindOptions kind;
+  bool autoskip = false;  // on to the next field once this one is filled
   std::string initial;
   // What the kind and its options make of the field, its place aside; set
   // by parse_arguments.
