@@ -138,16 +138,44 @@ bool draw_form(const char* out) {
   return true;
 }
 
+// A sample-intake form with kinds of field: the code on a picture, the
+// date filled (each moved on by itself), the kind's list open.
+bool draw_kinds(const char* out) {
+  e2e::PtyTerminal t(14, 80);
+  const std::string script =
+      "printf '$ fieldentry-form --title \"Sample intake\" \\\\\\r\\n'; "
+      "printf '>   --field Code:7 --picture \"!!-9999\" --autoskip \\\\\\r\\n'; "
+      "printf '>   --field \"Taken on:10:date\" --autoskip \\\\\\r\\n'; "
+      "printf '>   --field Kind:8:choice --choices blood,urine,tissue \\\\\\r\\n'; "
+      "printf '>   --field \"Volume (ml):5:1\" --range 0.5..50 --field \"Taken by:16\" "
+      "--required\\r\\n'; "
+      "\"$FORM\" --title 'Sample intake' --field Code:7 --picture '!!-9999' --autoskip "
+      "--field 'Taken on:10:date' --autoskip --field Kind:8:choice --choices blood,urine,tissue "
+      "--field 'Volume (ml):5:1' --range 0.5..50 --field 'Taken by:16' --required; sleep 30";
+  t.start({"/bin/sh", "-c", script}, "xterm-256color",
+          {"FORM=" FORM_PATH, "LANG=C.UTF-8", "LC_ALL="});
+  if (!t.wait_for_cursor(7, 13)) return false;
+  t.send(
+      "ab1234"
+      "20261224");
+  if (!t.wait_for_cursor(9, 13)) return false;
+  t.send(e2e::xterm::f(4) + e2e::xterm::down(true));
+  if (!t.wait_for_text(12, 13, "tissue") || !t.wait_idle()) return false;
+  std::ofstream(out) << render(t);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string which = argc == 3 ? argv[1] : "";
-  bool (*const draw)(const char*) = which == "examp"  ? draw_examp
-                                    : which == "ask"  ? draw_ask
-                                    : which == "form" ? draw_form
-                                                      : nullptr;
+  bool (*const draw)(const char*) = which == "examp"   ? draw_examp
+                                    : which == "ask"   ? draw_ask
+                                    : which == "form"  ? draw_form
+                                    : which == "kinds" ? draw_kinds
+                                                       : nullptr;
   if (draw == nullptr) {
-    std::fprintf(stderr, "usage: readme_picture examp|ask|form OUT.svg\n");
+    std::fprintf(stderr, "usage: readme_picture examp|ask|form|kinds OUT.svg\n");
     return 2;
   }
   return draw(argv[2]) ? 0 : 1;
