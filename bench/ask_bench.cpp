@@ -6,6 +6,9 @@
 //     from the first byte sent until the program has read all of it, and
 //     until the screen last changed (the field full, the beep), with the
 //     program's CPU time and its peak memory; the floor echoes the same MiB.
+//     The same paste into a field with a picture as wide as it (its
+//     positions filled, the rest refused) and into one with a pattern,
+//     checked over the 10,000 characters on Enter.
 // Prints one table of medians; no figure is judged.
 #include <unistd.h>
 
@@ -62,19 +65,33 @@ struct Result {
   double paste_cpu_ms = not_measured;
   double peak_rss_mib = not_measured;
   double bells = not_measured;
+  double enter_ms = not_measured;  // Enter to the end, where a check runs
 };
 
-Result run_ask(const std::string& paste) {
+// The field's kind beside the plain one: a picture as wide as the field,
+// whose positions the paste fills, or a pattern, checked on Enter.
+enum class AskKind { plain, picture, pattern };
+
+std::vector<std::string> ask_arguments(AskKind kind) {
+  std::vector<std::string> arguments = {ASK_PATH, "--label", "Name: ", "--width",
+                                        std::to_string(field_width)};
+  if (kind == AskKind::picture) {
+    arguments.insert(arguments.end(), {"--picture", std::string(field_width, 'X')});
+  } else {
+    arguments.insert(arguments.end(), {"--max-length", std::to_string(paste_limit)});
+  }
+  if (kind == AskKind::pattern) arguments.insert(arguments.end(), {"--pattern", "[^!]*"});
+  return arguments;
+}
+
+Result run_ask(const std::string& paste, AskKind kind) {
   Result result;
   PtyTerminal t(rows, columns);
   const auto ready = [&] {
     const e2e::Cursor c = t.cursor();
     return c.visible && c.row == 1 && c.column == 7 && t.text(1, 1, 6) == "Name: ";
   };
-  const auto started = start(t,
-                             {ASK_PATH, "--label", "Name: ", "--width", std::to_string(field_width),
-                              "--max-length", std::to_string(paste_limit)},
-                             terminal_type, "fieldentry-ask", ready);
+  const auto started = start(t, ask_arguments(kind), terminal_type, "fieldentry-ask", ready);
   result.startup_ms = ms_between(started, t.last_output_time());
   result.startup_cpu_ms = cpu_ms(t.pid());
 
@@ -91,8 +108,15 @@ Result run_ask(const std::string& paste) {
   if (t.cursor().column != 7 + field_width - 1 && t.cursor().column != 7 + field_width) {
     throw std::runtime_error("the paste did not end at the field's end:\n" + t.screen_text());
   }
-  t.send("\x1b");
-  t.wait_exit();
+  if (kind == AskKind::pattern) {
+    const auto entered = steady::now();
+    t.send("\r");
+    t.wait_exit();
+    result.enter_ms = ms_between(entered, steady::now());
+  } else {
+    t.send("\x1b");
+    t.wait_exit();
+  }
   return result;
 }
 
@@ -148,12 +172,14 @@ int main(int argc, char** argv) {
   }
   const bool have_whiptail = std::system("command -v whiptail >/dev/null 2>&1") == 0;
   const std::string paste = paste_text();
-  std::vector<Result> ask, whiptail, echo;
+  std::vector<Result> ask, picture, pattern, whiptail, echo;
   try {
     for (int round = 0; round < rounds; ++round) {
       // Whoever goes first alternates, so that drift favours neither.
       if (round % 2 == 0 && have_whiptail) whiptail.push_back(run_whiptail());
-      ask.push_back(run_ask(paste));
+      ask.push_back(run_ask(paste, AskKind::plain));
+      picture.push_back(run_ask(paste, AskKind::picture));
+      pattern.push_back(run_ask(paste, AskKind::pattern));
       echo.push_back(run_echo(paste));
       if (round % 2 != 0 && have_whiptail) whiptail.push_back(run_whiptail());
     }
@@ -165,9 +191,10 @@ int main(int argc, char** argv) {
       "ask_bench: %d rounds, %s %dx%d; paste: %d bytes into a %d-wide field taking %d "
       "characters\n\n",
       rounds, terminal_type.c_str(), columns, rows, paste_bytes, field_width, paste_limit);
-  std::printf("%-34s%16s%16s%16s\n", "figure (median)", "fieldentry-ask", "whiptail", "raw echo");
-  std::printf("%s\n", std::string(34 + 48, '-').c_str());
-  const std::vector<std::vector<Result>> all = {ask, whiptail, echo};
+  std::printf("%-34s%16s%16s%16s%16s%16s\n", "figure (median)", "fieldentry-ask", "--picture",
+              "--pattern", "whiptail", "raw echo");
+  std::printf("%s\n", std::string(34 + 80, '-').c_str());
+  const std::vector<std::vector<Result>> all = {ask, picture, pattern, whiptail, echo};
   print_row("start-up to ready, ms", &Result::startup_ms, 2, all);
   print_row("start-up CPU ms", &Result::startup_cpu_ms, 2, all);
   print_row("1 MiB paste: ms until all was read", &Result::paste_read_ms, 2, all);
@@ -175,6 +202,7 @@ int main(int argc, char** argv) {
   print_row("1 MiB paste: CPU ms", &Result::paste_cpu_ms, 2, all);
   print_row("1 MiB paste: beeps", &Result::bells, 0, all);
   print_row("peak RSS MiB", &Result::peak_rss_mib, 2, all);
+  print_row("Enter, the pattern checked: ms", &Result::enter_ms, 2, all);
   if (!have_whiptail) std::printf("\n(whiptail is not installed: its column is empty)\n");
   return 0;
 }
