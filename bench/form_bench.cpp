@@ -200,6 +200,50 @@ std::string escaped(const std::string& bytes) {
 
 }  // namespace
 
+// The bytes of keys in kinds of field, one session: a digit in a text
+// field, in a date within a run of digits and across its literal, a letter
+// narrowing a choice, and the choice list opened and closed.
+struct KindBytes {
+  double text_digit = 0;
+  double date_digit = 0;
+  double date_digit_past_literal = 0;
+  double choice_letter = 0;
+  double list_open = 0;
+  double list_close = 0;
+};
+
+KindBytes run_kinds() {
+  PtyTerminal t(rows, columns);
+  const std::vector<std::string> arguments = {FORM_PATH,       "--field",      "Text:10",
+                                              "--field",       "Date:10:date", "--field",
+                                              "Size:8:choice", "--choices",    "small,medium,large",
+                                              "--field",       "Note:10"};
+  const auto ready = [&] { return t.cursor().visible && t.text(4, 1, 4) == "Note"; };
+  start(t, arguments, terminal_type, "fieldentry-form", ready);
+  KindBytes bytes;
+  bytes.text_digit = bytes_for(t, "1", "fieldentry-form");
+  bytes_for(t, "\t202", "fieldentry-form");
+  bytes.date_digit_past_literal = bytes_for(t, "6", "fieldentry-form");  // on to the month
+  bytes.date_digit = bytes_for(t, "1", "fieldentry-form");
+  bytes_for(t, "224\t", "fieldentry-form");
+  bytes.choice_letter = bytes_for(t, "m", "fieldentry-form");
+  bytes.list_open = bytes_for(t, e2e::xterm::f(4), "fieldentry-form");
+  // A lone Esc waits out the escape delay: done once the Note field is back.
+  const std::size_t before_close = t.output().size();
+  t.send("\x1b");
+  if (!t.wait_for_text(4, 6, std::string(10, ' '))) {
+    throw std::runtime_error("the choice list did not close:\n" + t.screen_text());
+  }
+  settle(t, "fieldentry-form");
+  bytes.list_close = static_cast<double>(t.output().size() - before_close);
+  if (t.text(3, 6, 6) != "medium" || t.text(2, 6, 10) != "2026-12-24") {
+    throw std::runtime_error("the kinds' fields are not as typed:\n" + t.screen_text());
+  }
+  t.send("\x1b");
+  t.wait_exit();
+  return bytes;
+}
+
 int main(int argc, char** argv) {
   int rounds = 10;
   bool show_bytes = false;
@@ -242,6 +286,19 @@ int main(int argc, char** argv) {
   print_row("bytes: Down", &Result::down_bytes, 1, all);
   print_row("bytes: what a move changes (one cup)", &Result::cursor_move_bytes, 1, all);
   std::printf("\n(dialog: Tab and Shift-Tab go between its fields and its buttons)\n");
+  try {
+    const KindBytes kinds = run_kinds();
+    std::printf("\nfieldentry-form, bytes a key in kinds of field (one session)\n");
+    std::printf("  a digit in a text field                 %6.0f\n", kinds.text_digit);
+    std::printf("  a digit in a date                       %6.0f\n", kinds.date_digit);
+    std::printf("  a digit in a date, past its literal     %6.0f\n", kinds.date_digit_past_literal);
+    std::printf("  a letter narrowing a choice             %6.0f\n", kinds.choice_letter);
+    std::printf("  F4: the list opened (one match, 8 cells) %5.0f\n", kinds.list_open);
+    std::printf("  Esc: the list closed, its cells back    %6.0f\n", kinds.list_close);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "form_bench: %s\n", e.what());
+    return 1;
+  }
   if (!have_dialog) std::printf("(dialog is not installed: its column is empty)\n");
   if (show_bytes) std::printf("fieldentry-form, one Tab: %s\n", escaped(first_tab_bytes).c_str());
   return 0;
