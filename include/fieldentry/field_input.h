@@ -112,6 +112,8 @@ using CharacterFilter = std::function<bool(char32_t character, std::string_view 
 using TextCheck = std::function<std::optional<std::string>(std::string_view text)>;
 
 inline constexpr int unlimited_length = -1;
+// The most rows a choice field's list takes.
+inline constexpr int choice_list_rows = 8;
 
 // What a field is: where, how wide, what it takes and the text it starts with.
 struct FieldOptions {
@@ -188,6 +190,9 @@ struct FieldOptions {
   // is no room): Up and Down move in it, Enter takes one, Esc closes it.
   // Each choice is showable text that fits the width; none is empty or
   // comes twice.
+  // The list opens below the field on as many rows as there are (at most
+  // choice_list_rows), above it only where there is no row below: a
+  // program drawing amid the shell's lines leaves room below (fresh_rows).
   std::vector<std::string> choices = {};
   // In place of the words of the field's own rule on leaving ("required"),
   // when not empty.

@@ -765,14 +765,16 @@ bool FieldEditor::Field::list_key(KeyPress key) {
 
 void FieldEditor::Field::open_list() {
   std::vector<int> choices = setup_.choices->matches(line_.text());
+  // Below on the rows there are; above only with none below, since above a
+  // console drawn amid the shell's lines stand lines that are not its own.
   const int below = console_.rows() - setup_.row;
   const int above = setup_.row - 1;
-  const int wanted = std::min(static_cast<int>(choices.size()), 8);
-  const int rows = std::min(wanted, std::max(below, above));
+  const int wanted = std::min(static_cast<int>(choices.size()), choice_list_rows);
+  const int rows = std::min(wanted, below > 0 ? below : above);
   if (rows <= 0 || !fits_screen_) return refuse();
   choices.resize(static_cast<std::size_t>(rows));
   ChoiceList list;
-  list.first_row = below >= rows ? setup_.row + 1 : setup_.row - rows;
+  list.first_row = below > 0 ? setup_.row + 1 : setup_.row - rows;
   const auto at_value = std::find_if(choices.begin(), choices.end(),
                                      [&](int i) { return setup_.choices->choice(i) == value_; });
   list.selected = at_value == choices.end() ? 0 : static_cast<int>(at_value - choices.begin());

@@ -503,6 +503,29 @@ TEST(FormToolKinds, ADateARangeAndAYesNoRefuseUntilFixed) {
   EXPECT_EQ(console.screen().row_text(1).substr(0, 15), "When 2026-02-28");
 }
 
+// A choice's list opens below its field: the form asks for the rows it
+// would need past its own, none when its fields below leave room.
+TEST(FormToolKinds, RoomIsMadeBelowTheFormForAChoicesList) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int extra_rows;
+  };
+  const std::vector<Case> cases = {
+      {{"--field", "A:3"}, 0},
+      // The last field, a list of three: the message row is one of them.
+      {{"--field", "A:3", "--field", "S:6:choice", "--choices", "a,b,c"}, 2},
+      // Fields below it leave room enough.
+      {{"--field", "S:6:choice", "--choices", "a,b", "--field", "B:3", "--field", "C:3"}, 0},
+      // Never more than the list's most rows.
+      {{"--field", "S:6:choice", "--choices", "a,b,c,d,e,f,g,h,i,j"}, choice_list_rows - 1},
+  };
+  for (const Case& c : cases) {
+    const ToolOptions options = options_of(c.arguments);
+    EXPECT_EQ(rows_below_for_lists(options, lay_out(options, true)), c.extra_rows)
+        << c.arguments.size();
+  }
+}
+
 TEST(FormToolKinds, AnInitialValueTheKindRefusesIsFoundWithoutATerminal) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--field", "When:10:date=2026-02-30"},

@@ -3,6 +3,7 @@
 #include <fieldentry/terminal_console.h>
 #include <fieldentry/text.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
   TerminalOptions terminal;
   terminal.device = TerminalOptions::Device::controlling_terminal;
   terminal.find_cursor = true;
+  // A choice's list opens below the prompt: room for it is made first.
+  if (!options.field.choices.empty()) {
+    terminal.fresh_rows =
+        1 + std::min(choice_list_rows, static_cast<int>(options.field.choices.size()));
+  }
   std::string error;
   std::unique_ptr<Console> console = open_terminal(1, 1, terminal, error);
   if (!console) return fail(error);

@@ -110,4 +110,15 @@ FormResult run_form(Console& console, const ToolOptions& options, const FormLayo
   return result;
 }
 
+int rows_below_for_lists(const ToolOptions& options, const FormLayout& layout) {
+  int extra = 0;
+  for (const FormField& field : form_options_at(options, layout, 1).fields) {
+    const auto choices = static_cast<int>(field.field.choices.size());
+    if (choices == 0) continue;
+    const int list_rows = std::min(choice_list_rows, choices);
+    extra = std::max(extra, list_rows - (layout.rows - field.field.row));
+  }
+  return extra;
+}
+
 }  // namespace fieldentry::form_tool

@@ -27,6 +27,11 @@ FormLayout lay_out(const ToolOptions& options, bool utf8);
 // The Form's options for the form with its first row at `top`.
 FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout, int top);
 
+// The rows below the form that a choice field's list would open on: the
+// terminal makes room for them first, so that the list never covers the
+// shell's lines above.
+int rows_below_for_lists(const ToolOptions& options, const FormLayout& layout);
+
 // Throws what drawing the form would (FieldTextInvalid for a label or an
 // initial value the console could not take), without a terminal; and
 // FieldTextInvalid for an initial value its field's check refuses.

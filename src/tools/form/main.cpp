@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   TerminalOptions terminal;
   terminal.device = TerminalOptions::Device::controlling_terminal;
   terminal.find_cursor = true;
-  terminal.fresh_rows = layout.rows;
+  terminal.fresh_rows = layout.rows + rows_below_for_lists(options, layout);
   std::string error;
   std::unique_ptr<Console> console = open_terminal(layout.rows, layout.columns, terminal, error);
   if (!console) return fail(error);
