@@ -160,10 +160,13 @@ TEST(FieldRanges, MalformedFormatsThrowNamingThem) {
       {time, "HH:SS:MM", "the time format \"HH:SS:MM\" is out of order: HH, MM, then SS"},
       {time, "HH:MM:SS:SS", "the time format \"HH:MM:SS:SS\" has SS twice"},
   };
-  for (const auto& [picture, format, message] : cases) {
-    EXPECT_EQ(thrown([&] { picture(format); }), message);
+  for (const auto& c : cases) {
+    const auto& [picture, format, message] = c;
+    const auto picture_of = picture;
+    const std::string_view format_of = format;
+    EXPECT_EQ(thrown([&] { picture_of(format_of); }), message);
     const auto check = picture == date ? date_check : time_check;
-    EXPECT_EQ(thrown([&] { check(format, {}, {}, {}); }), message) << "the check, too";
+    EXPECT_EQ(thrown([&] { check(format_of, {}, {}, {}); }), message) << "the check, too";
   }
 }
 
