@@ -3,6 +3,7 @@
 
 #include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -51,6 +52,27 @@ struct FieldHarness {
     return c;
   }
 };
+
+// Options the field must refuse before anything is drawn, with a message
+// that says so.
+struct RefusedOptions {
+  const char* name;
+  fieldentry::FieldOptions options;
+  const char* message;  // a part of it
+};
+
+inline void expect_each_refused(const std::vector<RefusedOptions>& cases) {
+  for (const RefusedOptions& c : cases) {
+    SCOPED_TRACE(c.name);
+    fieldentry::MemoryConsole console;
+    try {
+      fieldentry::check_field_options(console, c.options);
+      ADD_FAILURE() << "taken";
+    } catch (const fieldentry::FieldOptionsInvalid& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
 
 // An in-memory console that also keeps every text written through it, and
 // the column of every cursor move.

@@ -8,98 +8,61 @@
 #include <string>
 #include <vector>
 
+#include "field_harness.h"
+
 namespace {
 
 using namespace fieldentry;
 
-constexpr int row = 2;
-constexpr int column = 5;
+constexpr int row = test::field_row;
+constexpr int column = test::field_column;
 
-struct PictureField {
-  MemoryConsole console;
-  FieldEditor editor;
-
-  explicit PictureField(FieldOptions options, bool utf8 = true)
-      : console(utf8_console(utf8)), editor(console, with_place(std::move(options))) {}
-
-  void press(KeyPress key) {
-    editor.handle_key(key);
-    editor.sound_pending_beep();
-  }
-  void type(std::string_view text) {
-    for (unsigned char c : text) press(ordinary(c));
-  }
-  void key(int scan_code, int times = 1) {
-    for (int i = 0; i < times; ++i) press(extended(scan_code));
-  }
-  void paste(std::string_view text) {
-    console.paste(std::string(text));
-    while (auto k = console.poll_key()) press(*k);
-  }
-  std::string cells(int width) const {
-    return console.screen().row_text(row).substr(column - 1, static_cast<std::size_t>(width));
-  }
-  // The cursor's place in the field, 0 for its first cell.
-  int cursor() const { return console.cursor_column() - column; }
-  const std::string& text() const { return editor.work_text(); }
-
- private:
-  static MemoryConsole utf8_console(bool utf8) {
-    MemoryConsole c;
-    c.set_text_is_utf8(utf8);
-    return c;
-  }
-  static FieldOptions with_place(FieldOptions options) {
-    options.row = row;
-    options.column = column;
-    return options;
-  }
-};
+using PictureField = test::OptionsField;
 
 FieldOptions date_field() { return {.width = 12, .picture = "9999-99-99"}; }
 
 TEST(FieldPicture, TypingFillsThePositionsAndTheCursorSkipsTheLiterals) {
   PictureField f(date_field());
-  EXPECT_EQ(f.cells(12), "____-__-__  ");
+  EXPECT_EQ(f.cells(), "____-__-__  ");
   EXPECT_EQ(f.text(), "    -  -  ");
-  EXPECT_EQ(f.cursor(), 0);
+  EXPECT_EQ(f.cursor_cell(), 0);
   f.type("2026");
-  EXPECT_EQ(f.cursor(), 5);  // past the '-'
+  EXPECT_EQ(f.cursor_cell(), 5);  // past the '-'
   f.type("1224");
-  EXPECT_EQ(f.cells(12), "2026-12-24  ");
+  EXPECT_EQ(f.cells(), "2026-12-24  ");
   EXPECT_EQ(f.text(), "2026-12-24");
-  EXPECT_EQ(f.cursor(), 10);
+  EXPECT_EQ(f.cursor_cell(), 10);
   EXPECT_EQ(f.console.beeps(), 0);
   // No position left, and a letter fits no digit's place.
   f.type("1");
   EXPECT_EQ(f.console.beeps(), 1);
-  f.key(scan::home);
+  f.press(extended(scan::home));
   f.type("x");
   EXPECT_EQ(f.console.beeps(), 2);
   EXPECT_EQ(f.text(), "2026-12-24");
-  EXPECT_EQ(f.cursor(), 0);
+  EXPECT_EQ(f.cursor_cell(), 0);
 }
 
 TEST(FieldPicture, BackspaceAndDeleteEmptyPositionsAndLeaveTheLiterals) {
   PictureField f(date_field());
   f.type("202612");
-  EXPECT_EQ(f.cursor(), 8);
+  EXPECT_EQ(f.cursor_cell(), 8);
   f.press(ordinary(key::backspace));  // over the '-' to the 2
-  EXPECT_EQ(f.cells(10), "2026-1_-__");
-  EXPECT_EQ(f.cursor(), 6);
-  f.key(scan::left, 2);  // the '-' is passed over
-  EXPECT_EQ(f.cursor(), 3);
-  f.key(scan::del);
-  EXPECT_EQ(f.cells(10), "202_-1_-__");
+  EXPECT_EQ(f.cells(), "2026-1_-__  ");
+  EXPECT_EQ(f.cursor_cell(), 6);
+  f.press(extended(scan::left), 2);  // the '-' is passed over
+  EXPECT_EQ(f.cursor_cell(), 3);
+  f.press(extended(scan::del));
+  EXPECT_EQ(f.cells(), "202_-1_-__  ");
   EXPECT_EQ(f.text(), "202 -1 -  ");
-  EXPECT_EQ(f.cursor(), 3);
+  EXPECT_EQ(f.cursor_cell(), 3);
   // An empty position has nothing to delete.
-  f.key(scan::del);
+  f.press(extended(scan::del));
   EXPECT_EQ(f.console.beeps(), 1);
-  f.key(scan::end);  // just after the last position filled
-  EXPECT_EQ(f.cursor(), 6);
-  f.key(scan::home);
-  f.key(scan::left);
+  f.press(extended(scan::end));  // just after the last position filled
+  EXPECT_EQ(f.cursor_cell(), 6);
+  f.press(extended(scan::home));
+  f.press(extended(scan::left));
   EXPECT_EQ(f.console.beeps(), 2);
 }
 
@@ -153,10 +116,10 @@ TEST(FieldPicture, TheInitialTextIsThePictureAsShownOrItsPositionsAlone) {
   for (const char* initial : {"2026-12-24", "20261224"}) {
     PictureField f({.width = 10, .text = initial, .picture = "9999-99-99"});
     EXPECT_EQ(f.text(), "2026-12-24");
-    EXPECT_EQ(f.cells(10), "2026-12-24");
+    EXPECT_EQ(f.cells(), "2026-12-24");
   }
   PictureField partly({.width = 10, .text = "2026-1 -  ", .picture = "9999-99-99"});
-  EXPECT_EQ(partly.cells(10), "2026-1_-__");
+  EXPECT_EQ(partly.cells(), "2026-1_-__");
   MemoryConsole console;
   EXPECT_THROW(FieldEditor(console, {.width = 10, .text = "2026-AB-01", .picture = "9999-99-99"}),
                FieldTextInvalid);
@@ -168,12 +131,7 @@ TEST(FieldPicture, TheInitialTextIsThePictureAsShownOrItsPositionsAlone) {
 }
 
 TEST(FieldPicture, PicturesThatMakeNoSenseAreRefusedBeforeAnythingIsDrawn) {
-  struct Case {
-    const char* name;
-    FieldOptions options;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test::RefusedOptions> cases = {
       {"wider than the field", {.width = 5, .picture = "9999-99"}, "takes 7 cells"},
       {"no position", {.width = 5, .picture = "--"}, "no position"},
       {"a lone backslash", {.width = 5, .picture = "99\\"}, "lone"},
@@ -181,16 +139,7 @@ TEST(FieldPicture, PicturesThatMakeNoSenseAreRefusedBeforeAnythingIsDrawn) {
       {"with a numeric mode", {.width = 5, .numeric = whole_number, .picture = "999"}, "numeric"},
       {"a blank of two", {.width = 5, .picture = "999", .picture_blank = "__"}, "blank"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryConsole console;
-    try {
-      check_field_options(console, c.options);
-      ADD_FAILURE() << "taken";
-    } catch (const FieldOptionsInvalid& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
-  }
+  test::expect_each_refused(cases);
 }
 
 TEST(FieldPicture, ThePositionsAloneAreThereForTheProgram) {
@@ -224,8 +173,8 @@ TEST(FieldPicture, ADateFieldRefusesADayTheMonthDoesNotHave) {
   f.press(ordinary(key::enter));
   EXPECT_FALSE(f.editor.done());
   EXPECT_NE(f.console.screen().row_text(4).find("February 2026 has 28 days"), std::string::npos);
-  f.key(scan::home);
-  f.key(scan::right, 6);  // over the dots, to the year's third digit
+  f.press(extended(scan::home));
+  f.press(extended(scan::right), 6);  // over the dots, to the year's third digit
   f.type("28");
   f.press(ordinary(key::enter));
   EXPECT_TRUE(f.editor.done());

@@ -7,44 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "field_harness.h"
+
 namespace {
 
 using namespace fieldentry;
 
-constexpr int row = 2;
-constexpr int column = 5;
+constexpr int row = test::field_row;
+constexpr int column = test::field_column;
 
-struct Field {
-  MemoryConsole console;
-  FieldEditor editor;
-
-  explicit Field(FieldOptions options) : editor(console, placed(std::move(options))) {}
-
-  void press(KeyPress key) {
-    editor.handle_key(key);
-    editor.sound_pending_beep();
-  }
-  void type(std::string_view text) {
-    for (unsigned char c : text) press(ordinary(c));
-  }
-  void paste(std::string_view text) {
-    console.paste(std::string(text));
-    while (auto k = console.poll_key()) press(*k);
-  }
-  std::string cells(int width) const {
-    return console.screen().row_text(row).substr(column - 1, static_cast<std::size_t>(width));
-  }
-  const std::string& text() const { return editor.work_text(); }
-  int beeps() const { return console.beeps(); }
-
- private:
-  static FieldOptions placed(FieldOptions options) {
-    options.row = row;
-    options.column = column;
-    options.message_row = 4;
-    return options;
-  }
-};
+using Field = test::OptionsField;
 
 TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
   struct Case {
@@ -63,7 +35,9 @@ TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Field f(c.options);
+    FieldOptions options = c.options;
+    options.message_row = 4;
+    Field f(options);
     f.press(ordinary(key::enter));
     EXPECT_FALSE(f.editor.done());
     EXPECT_EQ(f.beeps(), 1);
@@ -82,7 +56,7 @@ TEST(FieldRules, TheFirstKeyReplacesTheValueAndAMoveKeepsIt) {
   Field replaced({.width = 8, .text = "old", .first_key_replaces = true});
   replaced.type("ne");
   EXPECT_EQ(replaced.text(), "ne");
-  EXPECT_EQ(replaced.cells(8), "ne      ");
+  EXPECT_EQ(replaced.cells(), "ne      ");
 
   Field moved({.width = 8, .text = "old", .first_key_replaces = true});
   moved.press(extended(scan::end));
@@ -103,7 +77,7 @@ TEST(FieldRules, TheFirstKeyReplacesTheValueAndAMoveKeepsIt) {
       {.width = 10, .text = "2026-12-24", .picture = "9999-99-99", .first_key_replaces = true});
   picture.type("1");
   EXPECT_EQ(picture.text(), "1   -  -  ");
-  EXPECT_EQ(picture.cells(10), "1___-__-__");
+  EXPECT_EQ(picture.cells(), "1___-__-__");
 }
 
 TEST(FieldRules, AYesNoFieldIsNeverFull) {
@@ -114,7 +88,7 @@ TEST(FieldRules, AYesNoFieldIsNeverFull) {
   EXPECT_EQ(f.text(), "Y");
   f.type(" ");
   EXPECT_EQ(f.text(), "N");
-  EXPECT_EQ(f.cells(1), "N");
+  EXPECT_EQ(f.cells(), "N");
   f.paste("yes");
   EXPECT_EQ(f.text(), "Y");
   EXPECT_EQ(f.beeps(), 0);
@@ -147,14 +121,17 @@ TEST(FieldRules, AYesNoFieldThatMakesNoSenseIsRefused) {
 namespace {
 
 FieldOptions sizes(std::string text = {}) {
-  return {.width = 8, .text = std::move(text), .choices = {"small", "medium", "large"}};
+  return {.width = 8,
+          .text = std::move(text),
+          .choices = {"small", "medium", "large"},
+          .message_row = 4};
 }
 
 TEST(FieldChoices, TypingNarrowsToTheFirstChoiceAndShowsItsRestDimmed) {
   Field f(sizes());
   f.type("m");
   EXPECT_EQ(f.text(), "medium");
-  EXPECT_EQ(f.cells(8), "medium  ");
+  EXPECT_EQ(f.cells(), "medium  ");
   EXPECT_NE(f.console.screen().cell(row, column).foreground, color::dark_gray);
   EXPECT_EQ(f.console.screen().cell(row, column + 1).foreground, color::dark_gray);
   EXPECT_EQ(f.console.cursor_column(), column + 1) << "the cursor stays after what was typed";
@@ -164,13 +141,13 @@ TEST(FieldChoices, TypingNarrowsToTheFirstChoiceAndShowsItsRestDimmed) {
   EXPECT_EQ(f.console.screen().row_text(4).substr(0, 28), "one of: small, medium, large");
   f.press(ordinary(key::backspace));
   EXPECT_EQ(f.text(), "");
-  EXPECT_EQ(f.cells(8), "        ");
+  EXPECT_EQ(f.cells(), "        ");
   f.type("LA");  // in any case
-  EXPECT_EQ(f.cells(8), "LArge   ");
+  EXPECT_EQ(f.cells(), "LArge   ");
   f.press(ordinary(key::enter));
   EXPECT_TRUE(f.editor.done());
   EXPECT_EQ(f.text(), "large");
-  EXPECT_EQ(f.cells(8), "large   ") << "left in the list's own spelling";
+  EXPECT_EQ(f.cells(), "large   ") << "left in the list's own spelling";
   EXPECT_NE(f.console.screen().cell(row, column + 4).foreground, color::dark_gray);
 }
 
@@ -179,7 +156,7 @@ TEST(FieldChoices, AFieldEnteredHoldingAChoiceIsReplacedByTheFirstKey) {
   EXPECT_EQ(f.text(), "medium");
   f.type("s");
   EXPECT_EQ(f.text(), "small");
-  EXPECT_EQ(f.cells(8), "small   ");
+  EXPECT_EQ(f.cells(), "small   ");
   // A paste narrows as typing does, and stops at what matches nothing.
   Field pasted(sizes());
   pasted.paste("larx");
@@ -188,12 +165,7 @@ TEST(FieldChoices, AFieldEnteredHoldingAChoiceIsReplacedByTheFirstKey) {
 }
 
 TEST(FieldChoices, ListsThatMakeNoSenseAreRefused) {
-  struct Case {
-    const char* name;
-    FieldOptions options;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test::RefusedOptions> cases = {
       {"an empty choice", {.width = 8, .choices = {"a", ""}}, "empty"},
       {"twice", {.width = 8, .choices = {"Yes", "yes"}}, "comes twice"},
       {"too wide", {.width = 4, .choices = {"small", "big"}}, "takes 5 cells"},
@@ -201,16 +173,7 @@ TEST(FieldChoices, ListsThatMakeNoSenseAreRefused) {
        {.width = 8, .text = "huge", .choices = {"small", "big"}},
        "not one of the choices"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryConsole console;
-    try {
-      check_field_options(console, c.options);
-      ADD_FAILURE() << "taken";
-    } catch (const FieldOptionsInvalid& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
-  }
+  test::expect_each_refused(cases);
 }
 
 }  // namespace
