@@ -14,9 +14,6 @@ namespace {
 
 using namespace fieldentry;
 
-constexpr int row = test::field_row;
-constexpr int column = test::field_column;
-
 using PictureField = test::OptionsField;
 
 FieldOptions date_field() { return {.width = 12, .picture = "9999-99-99"}; }
