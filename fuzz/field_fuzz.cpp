@@ -762,6 +762,10 @@ void fuzz_choices(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(!console.text_is_utf8());  // the wide choices cannot show there
     return;
   }
+  // A screen too small for the whole list cuts it off; the cells it had
+  // drawn past the edge cannot be drawn back (the console keeps them for
+  // when the screen grows again).
+  bool list_cut_off = false;
   while (!in.at_end() && !editor->done()) {
     queue_input(in, console);
     while (!editor->done()) {
@@ -769,13 +773,15 @@ void fuzz_choices(const std::uint8_t* data, std::size_t size) {
       if (!key) break;
       editor->handle_key(*key);
       editor->sound_pending_beep();
+      list_cut_off = list_cut_off || console.rows() < 2 + static_cast<int>(choices.size()) ||
+                     console.columns() < options.column + options.width - 1;
       const std::string& text = editor->work_text();
       FUZZ_CHECK(text.empty() || std::find(choices.begin(), choices.end(), text) != choices.end());
     }
   }
   // Closed by Esc, whatever the list covered is back.
   editor->handle_key(fieldentry::ordinary(fieldentry::key::escape));
-  if (console.rows() >= 3 && console.columns() == 80) {
+  if (!list_cut_off && console.rows() >= 3 && console.columns() == 80) {
     FUZZ_CHECK(console.screen().row_text(3) == below);
   }
 }
