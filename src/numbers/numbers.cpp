@@ -173,8 +173,8 @@ SignedDigits signed_sum(const Decimal& a, bool b_negative, const Decimal& b, int
   const Aligned y(b, scale);
   if (a.negative() == b_negative) return {a.negative(), add_magnitudes(x, y, result)};
   const std::strong_ordering order = compare_magnitudes(a, b);
-  if (order == 0) return {false, "0"};
-  if (order > 0) return {a.negative(), subtract_magnitudes(x, y, result)};
+  if (std::is_eq(order)) return {false, "0"};
+  if (std::is_gt(order)) return {a.negative(), subtract_magnitudes(x, y, result)};
   return {b_negative, subtract_magnitudes(y, x, result)};
 }
 
@@ -339,14 +339,14 @@ Decimal Decimal::round(int scale) const {
 
 Decimal Decimal::operator-() const { return {Checked{}, !negative_, digits_, scale_}; }
 
-bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
+bool operator==(const Decimal& a, const Decimal& b) { return std::is_eq(a <=> b); }
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   if (a.negative() != b.negative()) {
     return a.negative() ? std::strong_ordering::less : std::strong_ordering::greater;
   }
-  const std::strong_ordering magnitudes = compare_magnitudes(a, b);
-  return a.negative() ? 0 <=> magnitudes : magnitudes;
+  // Among negative values the larger magnitude is the smaller value.
+  return a.negative() ? compare_magnitudes(b, a) : compare_magnitudes(a, b);
 }
 
 Decimal operator+(const Decimal& a, const Decimal& b) {

@@ -375,13 +375,16 @@ TEST(Decimal, OrdersValuesWhateverTheirScales) {
       {Decimal(false, nines(5000), 5000), Decimal(1), strong_ordering::less},
       {Decimal(false, "1" + std::string(4999, '0'), 4999), Decimal(1), strong_ordering::equal},
   };
-  const auto reversed = [](strong_ordering order) { return 0 <=> order; };
+  const auto reversed = [](strong_ordering order) {
+    if (std::is_lt(order)) return strong_ordering::greater;
+    return std::is_gt(order) ? strong_ordering::less : strong_ordering::equal;
+  };
   for (const Case& c : cases) {
     const std::string shown = c.a.to_string() + " <=> " + c.b.to_string();
     EXPECT_EQ(c.a <=> c.b, c.order) << shown;
     EXPECT_EQ(c.b <=> c.a, reversed(c.order)) << shown;
-    EXPECT_EQ(c.a == c.b, c.order == 0) << shown;
-    EXPECT_EQ(c.a < c.b, c.order < 0) << shown;
+    EXPECT_EQ(c.a == c.b, std::is_eq(c.order)) << shown;
+    EXPECT_EQ(c.a < c.b, std::is_lt(c.order)) << shown;
   }
 }
 
@@ -549,9 +552,9 @@ TEST(Decimal, WorksOnThousandsOfDigits) {
 }
 
 TEST(Decimal, AResultBeyondTheBoundsIsAnOverflow) {
-  const int most = Decimal::max_digits;
-  const Decimal widest(false, nines(static_cast<std::size_t>(most)), 0);
-  const Decimal half(false, nines(static_cast<std::size_t>(most / 2)), 0);
+  const auto most = static_cast<std::size_t>(Decimal::max_digits);
+  const Decimal widest(false, nines(most), 0);
+  const Decimal half(false, nines(most / 2), 0);
   struct Case {
     std::function<void()> make;
     const char* message;
@@ -566,12 +569,12 @@ TEST(Decimal, AResultBeyondTheBoundsIsAnOverflow) {
        "Decimal: the sum has more than 65536 significant digits"},
       {[&] { (void)(widest - Decimal(-1)); },
        "Decimal: the difference has more than 65536 significant digits"},
-      {[&] { (void)(power_of_ten(static_cast<std::size_t>(most - 1)) - Decimal(1, 2)); },
+      {[&] { (void)(power_of_ten(most - 1) - Decimal(1, 2)); },
        "Decimal: the difference has more than 65536 significant digits"},
       // Known from the lengths alone, and known only once multiplied.
       {[&] { (void)(widest * Decimal(10)); },
        "Decimal: the product has more than 65536 significant digits"},
-      {[&] { (void)(half * Decimal(false, nines(static_cast<std::size_t>(most / 2 + 1)), 0)); },
+      {[&] { (void)(half * Decimal(false, nines(most / 2 + 1), 0)); },
        "Decimal: the product has more than 65536 significant digits"},
       {[] { (void)(Decimal(1, 40000) * Decimal(1, 30000)); },
        "Decimal: the product's scale 70000 is above 65536"},
@@ -587,14 +590,12 @@ TEST(Decimal, AResultBeyondTheBoundsIsAnOverflow) {
     EXPECT_EQ(thrown_message<std::overflow_error>(c.make), c.message);
   }
   // Just within the bounds.
-  EXPECT_EQ((widest - Decimal(1)).digits(), nines(static_cast<std::size_t>(most - 1)) + "8");
-  EXPECT_EQ((power_of_ten(static_cast<std::size_t>(most - 1)) - Decimal(1, 1)).digits().size(),
-            static_cast<std::size_t>(most));
+  EXPECT_EQ((widest - Decimal(1)).digits(), nines(most - 1) + "8");
+  EXPECT_EQ((power_of_ten(most - 1) - Decimal(1, 1)).digits().size(), most);
   EXPECT_EQ((Decimal(1, 40000) * Decimal(1, 25536)).scale(), Decimal::max_scale);
   EXPECT_EQ((Decimal(0, Decimal::max_scale) + Decimal(0, Decimal::max_scale)).to_string(),
             Decimal(0, Decimal::max_scale).to_string());
-  EXPECT_EQ(Decimal(1).round(Decimal::max_scale - 1).digits().size(),
-            static_cast<std::size_t>(most));
+  EXPECT_EQ(Decimal(1).round(Decimal::max_scale - 1).digits().size(), most);
   EXPECT_EQ(Decimal().round(Decimal::max_scale).scale(), Decimal::max_scale);
 }
 
