@@ -45,7 +45,7 @@ class Decimal {
   double to_double() const;
 
   // The value at `scale` digits after the point: rounded half away from
-  // zero below the value's own scale (2.345 is 2.35, -0.5 is -1, as
+  // zero below the value's own scale (2.345 to 2 is 2.35, -0.5 to 0 is -1, as
   // format_picture shows them), padded with zeros above it. Throws
   // std::invalid_argument for a scale below 0 or above max_scale, and
   // std::overflow_error when the padded digits pass max_digits.
@@ -60,7 +60,8 @@ class Decimal {
   // (1.5 + 0.25 is 1.75, 1.5 + 1.5 is 3.0), a product the sum of the scales
   // (1.5 * 0.20 is 0.300); round() makes any other scale. A result with more
   // than max_digits significant digits (as digits() counts them) or a scale
-  // above max_scale throws std::overflow_error, before it is made.
+  // above max_scale throws std::overflow_error, having made at most twice
+  // max_digits digits on the way.
   friend Decimal operator+(const Decimal& a, const Decimal& b);
   friend Decimal operator-(const Decimal& a, const Decimal& b);
   friend Decimal operator*(const Decimal& a, const Decimal& b);

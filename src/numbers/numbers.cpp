@@ -141,8 +141,9 @@ std::string subtract_magnitudes(const Aligned& x, const Aligned& y, const char* 
 }
 
 std::strong_ordering compare_magnitudes(const Decimal& a, const Decimal& b) {
-  if (is_zero(a) || is_zero(b))
+  if (is_zero(a) || is_zero(b)) {
     return static_cast<int>(!is_zero(a)) <=> static_cast<int>(!is_zero(b));
+  }
   // The place of the leading digit decides, and then the digits from there
   // down, a missing digit being 0.
   const auto lead = [](const Decimal& v) {
