@@ -1,6 +1,7 @@
 // Micro-benchmarks of the pieces under examp, with no terminal in the way:
 // keys through the field routine on the in-memory console, terminal bytes
-// through the key decoder, and the number layout of the reports.
+// through the key decoder, the number layout of the reports, and Decimal's
+// arithmetic on money.
 #include <benchmark/benchmark.h>
 #include <fieldentry/console.h>
 #include <fieldentry/field_input.h>
@@ -262,6 +263,29 @@ void BM_FormatPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormatPicture);
+
+// An order line's money: a running total of prices, and quantity x price.
+void BM_DecimalSum(benchmark::State& state) {
+  const fieldentry::Decimal price(123456, 2);
+  const fieldentry::Decimal total(9876543210, 2);
+  for (auto _ : state) {
+    fieldentry::Decimal sum = total + price;
+    benchmark::DoNotOptimize(sum.digits().data());
+  }
+  if (total + price != fieldentry::Decimal(9876666666, 2)) state.SkipWithError("wrong sum");
+}
+BENCHMARK(BM_DecimalSum);
+
+void BM_DecimalProduct(benchmark::State& state) {
+  const fieldentry::Decimal quantity(1200);
+  const fieldentry::Decimal price(349999, 2);
+  for (auto _ : state) {
+    fieldentry::Decimal product = quantity * price;
+    benchmark::DoNotOptimize(product.digits().data());
+  }
+  if (quantity * price != fieldentry::Decimal(419998800, 2)) state.SkipWithError("wrong product");
+}
+BENCHMARK(BM_DecimalProduct);
 
 // A pattern that backtracks without end on its text: the check gives up at
 // its match limit and refuses. The figure is what such a refusal costs.

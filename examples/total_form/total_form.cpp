@@ -4,7 +4,6 @@
 #include <fieldentry/numbers.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -27,7 +26,7 @@ FormField field(const char* label, int row, int width, int numeric) {
 }
 
 std::optional<std::string> above_zero(std::string_view text) {
-  if (fieldentry::text_value(text).to_scaled(0) > 0) return std::nullopt;
+  if (fieldentry::text_value(text) > fieldentry::Decimal()) return std::nullopt;
   return "The quantity must be above zero.";
 }
 
@@ -35,12 +34,11 @@ std::optional<std::string> above_zero(std::string_view text) {
 constexpr std::string_view total_picture = "###,###,###,###,###.##";
 constexpr int total_width = static_cast<int>(total_picture.size());
 
-// quantity x unit price, to the cent: six and nine cells are far from the
-// limits of 64 bits.
+// quantity x unit price, exact; the picture shows it to the cent.
 std::string total_of(const fieldentry::Form& form) {
-  const std::int64_t quantity = fieldentry::text_value(form.value("Quantity")).to_scaled(0);
-  const std::int64_t cents = fieldentry::text_value(form.value("Unit price")).to_scaled(2);
-  return fieldentry::format_picture(total_picture, fieldentry::Decimal(quantity * cents, 2));
+  const fieldentry::Decimal quantity = fieldentry::text_value(form.value("Quantity"));
+  const fieldentry::Decimal unit_price = fieldentry::text_value(form.value("Unit price"));
+  return fieldentry::format_picture(total_picture, quantity * unit_price);
 }
 
 std::string without_leading_blanks(const std::string& text) {

@@ -3,6 +3,7 @@
 // exactly: no binary floating point, no fixed-width integer to overflow.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,10 +44,37 @@ class Decimal {
   // The nearest double.
   double to_double() const;
 
-  // Equal values are equal whatever their scales: 1.5 == 1.50.
+  // The value at `scale` digits after the point: rounded half away from
+  // zero below the value's own scale (2.345 to 2 is 2.35, -0.5 to 0 is -1, as
+  // format_picture shows them), padded with zeros above it. Throws
+  // std::invalid_argument for a scale below 0 or above max_scale, and
+  // std::overflow_error when the padded digits pass max_digits.
+  Decimal round(int scale) const;
+
+  // Equal values are equal whatever their scales: 1.5 == 1.50, and neither
+  // is less than the other.
   friend bool operator==(const Decimal& a, const Decimal& b);
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+
+  // Exact arithmetic. A sum or difference has the larger of the two scales
+  // (1.5 + 0.25 is 1.75, 1.5 + 1.5 is 3.0), a product the sum of the scales
+  // (1.5 * 0.20 is 0.300); round() makes any other scale. A result with more
+  // than max_digits significant digits (as digits() counts them) or a scale
+  // above max_scale throws std::overflow_error, having made at most twice
+  // max_digits digits on the way.
+  friend Decimal operator+(const Decimal& a, const Decimal& b);
+  friend Decimal operator-(const Decimal& a, const Decimal& b);
+  friend Decimal operator*(const Decimal& a, const Decimal& b);
+  Decimal operator-() const;
+  Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
+  Decimal& operator-=(const Decimal& b) { return *this = *this - b; }
+  Decimal& operator*=(const Decimal& b) { return *this = *this * b; }
 
  private:
+  struct Checked {};
+  // digits already without leading zeros and within the bounds.
+  Decimal(Checked, bool negative, std::string digits, int scale);
+
   bool negative_ = false;
   std::string digits_ = "0";
   int scale_ = 0;

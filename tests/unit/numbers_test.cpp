@@ -132,6 +132,8 @@ TEST(Decimal, RefusesAMalformedValueSayingWhatIsWrong) {
       {[] { text_value("0." + std::string(65537, '0')); },
        "Decimal: 65537 digits after the point, above 65536"},
       {[] { (void)Decimal(1).to_scaled(-1); }, "Decimal: scale -1 is negative"},
+      {[] { (void)Decimal(1).round(-1); }, "Decimal: scale -1 is negative"},
+      {[] { (void)Decimal(1).round(65537); }, "Decimal: scale 65537 is above 65536"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(thrown_message<std::invalid_argument>(c.make), c.message);
@@ -339,6 +341,363 @@ TEST(FormatPicture, TakesNoLocaleFromTheEnvironment) {
     EXPECT_EQ(text_value("1234.5").to_double(), 1234.5) << name;
   }
   std::setlocale(LC_ALL, saved.c_str());
+}
+
+std::string nines(std::size_t count) { return std::string(count, '9'); }
+// 10^power.
+Decimal power_of_ten(std::size_t power) { return Decimal(false, "1" + std::string(power, '0'), 0); }
+
+TEST(Decimal, OrdersValuesWhateverTheirScales) {
+  using std::strong_ordering;
+  struct Case {
+    Decimal a;
+    Decimal b;
+    strong_ordering order;
+  };
+  const Case cases[] = {
+      {text_value("1.5"), text_value("1.50"), strong_ordering::equal},
+      {text_value("-0.00"), Decimal(), strong_ordering::equal},
+      {text_value("-1"), Decimal(), strong_ordering::less},
+      {text_value("-0.001"), text_value("0.001"), strong_ordering::less},
+      {text_value("-2"), text_value("-1.99"), strong_ordering::less},
+      {text_value("-1.5"), text_value("-1.49"), strong_ordering::less},
+      {text_value("0.1"), text_value("0.10001"), strong_ordering::less},
+      {text_value("0.10000"), text_value("0.1"), strong_ordering::equal},
+      {text_value("0.05"), text_value("0.5"), strong_ordering::less},
+      {text_value("99.99"), text_value("100"), strong_ordering::less},
+      {text_value("10"), text_value("9.999"), strong_ordering::greater},
+      {text_value("1234.5"), text_value("1234.49"), strong_ordering::greater},
+      {Decimal(int64_min), Decimal(int64_max), strong_ordering::less},
+      {Decimal(false, "1", Decimal::max_scale), Decimal(), strong_ordering::greater},
+      {Decimal(true, "1", Decimal::max_scale), Decimal(), strong_ordering::less},
+      {Decimal(false, nines(Decimal::max_digits), 0), power_of_ten(Decimal::max_digits - 1),
+       strong_ordering::greater},
+      {Decimal(false, nines(5000), 5000), Decimal(1), strong_ordering::less},
+      {Decimal(false, "1" + std::string(4999, '0'), 4999), Decimal(1), strong_ordering::equal},
+  };
+  const auto reversed = [](strong_ordering order) {
+    if (std::is_lt(order)) return strong_ordering::greater;
+    return std::is_gt(order) ? strong_ordering::less : strong_ordering::equal;
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.a.to_string() + " <=> " + c.b.to_string();
+    EXPECT_EQ(c.a <=> c.b, c.order) << shown;
+    EXPECT_EQ(c.b <=> c.a, reversed(c.order)) << shown;
+    EXPECT_EQ(c.a == c.b, std::is_eq(c.order)) << shown;
+    EXPECT_EQ(c.a < c.b, std::is_lt(c.order)) << shown;
+  }
+}
+
+TEST(Decimal, AddsSubtractsAndMultipliesExactly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* sum;  // as to_string shows them: the scale is part of the answer
+    const char* difference;
+    const char* product;
+  };
+  const Case cases[] = {
+      {"1.5", "0.25", "1.75", "1.25", "0.375"},
+      {"1.5", "1.5", "3.0", "0.0", "2.25"},
+      {"-1.5", "0.25", "-1.25", "-1.75", "-0.375"},
+      {"0.25", "-1.5", "-1.25", "1.75", "-0.375"},
+      {"-2", "-3", "-5", "1", "6"},
+      {"-5", "-5", "-10", "0", "25"},
+      {"999.99", "0.01", "1000.00", "999.98", "9.9999"},
+      {"0.01", "999.99", "1000.00", "-999.98", "9.9999"},
+      {"1000", "-0.001", "999.999", "1000.001", "-1.000"},
+      {"0.10", "-0.1", "0.00", "0.20", "-0.010"},
+      {"-0.5", "0.5", "0.0", "-1.0", "-0.25"},
+      {"0", "-0.00", "0.00", "0.00", "0.00"},
+      {"-7.25", "0", "-7.25", "-7.25", "0.00"},
+      {"12", "34.99", "46.99", "-22.99", "419.88"},
+      {"1200", "3.50", "1203.50", "1196.50", "4200.00"},
+      {"9999999999", "999999999", "10999999998", "9000000000", "9999999989000000001"},
+      {"9999999999", "9999999999", "19999999998", "0", "99999999980000000001"},
+      {"-9223372036854775808", "-1", "-9223372036854775809", "-9223372036854775807",
+       "9223372036854775808"},
+      {"18446744073709551615", "18446744073709551615", "36893488147419103230", "0",
+       "340282366920938463426481119284349108225"},
+      {"123456789.123456789", "-987654321.987654321", "-864197532.864197532",
+       "1111111111.111111110", "-121932631356500531.347203169112635269"},
+  };
+  for (const Case& c : cases) {
+    const Decimal a = text_value(c.a);
+    const Decimal b = text_value(c.b);
+    const std::string shown = std::string(c.a) + " and " + c.b;
+    EXPECT_EQ((a + b).to_string(), c.sum) << shown;
+    EXPECT_EQ((b + a).to_string(), c.sum) << shown;
+    EXPECT_EQ((a - b).to_string(), c.difference) << shown;
+    EXPECT_EQ((a * b).to_string(), c.product) << shown;
+    EXPECT_EQ((b * a).to_string(), c.product) << shown;
+    Decimal compound = a;
+    compound += b;
+    EXPECT_EQ(compound.to_string(), c.sum) << shown;
+    compound -= b;
+    EXPECT_EQ(compound, a) << shown;
+    compound = a;
+    compound *= b;
+    EXPECT_EQ(compound.to_string(), c.product) << shown;
+  }
+}
+
+TEST(Decimal, NegatesAllButZero) {
+  struct Case {
+    const char* value;
+    const char* negated;
+  };
+  const Case cases[] = {
+      {"1.5", "-1.5"}, {"-0.25", "0.25"}, {"0.00", "0.00"}, {"-0", "0"}, {"7", "-7"},
+  };
+  for (const Case& c : cases) {
+    const Decimal negated = -text_value(c.value);
+    EXPECT_EQ(negated.to_string(), c.negated) << c.value;
+    EXPECT_EQ(negated.negative(), c.negated[0] == '-') << c.value;
+  }
+  EXPECT_EQ((-Decimal(int64_min)).to_string(), "9223372036854775808");
+}
+
+TEST(Decimal, RoundsHalvesAwayFromZeroAndPadsWithZeros) {
+  struct Case {
+    Decimal value;
+    int scale;
+    std::string rounded;
+  };
+  const Case cases[] = {
+      {text_value("2.345"), 2, "2.35"},
+      {text_value("-2.345"), 2, "-2.35"},
+      {text_value("2.3449"), 2, "2.34"},
+      {text_value("0.5"), 0, "1"},
+      {text_value("-0.5"), 0, "-1"},
+      {text_value("0.49"), 0, "0"},
+      {text_value("-0.49"), 0, "0"},
+      {text_value("-0.004"), 2, "0.00"},
+      {text_value("-0.005"), 2, "-0.01"},
+      {text_value("9.5"), 0, "10"},
+      {text_value("99.995"), 2, "100.00"},
+      {text_value("-99.995"), 2, "-100.00"},
+      {text_value("123.45"), 0, "123"},
+      {text_value("0.05"), 1, "0.1"},
+      {text_value("1.5"), 4, "1.5000"},
+      {text_value("-1.5"), 1, "-1.5"},
+      {text_value("0"), 3, "0.000"},
+      {text_value("-0.00"), 1, "0.0"},
+      {Decimal(5, Decimal::max_scale), 0, "0"},
+      {Decimal(5, Decimal::max_scale), Decimal::max_scale - 1,
+       "0." + std::string(Decimal::max_scale - 2, '0') + "1"},
+      {Decimal(false, nines(3000), 1000), 0, "1" + std::string(2000, '0')},
+  };
+  for (const Case& c : cases) {
+    const Decimal rounded = c.value.round(c.scale);
+    EXPECT_EQ(rounded.to_string(), c.rounded) << c.value.to_string() << " to " << c.scale;
+    EXPECT_EQ(rounded.scale(), c.scale) << c.value.to_string() << " to " << c.scale;
+  }
+}
+
+TEST(Decimal, RoundsAsFormatPictureShowsIt) {
+  struct Case {
+    const char* value;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"1.005", "#.##"}, {"-0.005", "#.##"}, {"-0.004", "#.##"}, {"99.995", "###.##"},
+      {"-2.25", "#.#"},  {"0.5", "#"},       {"-0.5", "#"},      {"2.5", "#.###"},
+  };
+  for (const Case& c : cases) {
+    const Decimal value = text_value(c.value);
+    const std::string picture = c.picture;
+    const std::size_t point = picture.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+    std::string shown = format_picture(c.picture, value);
+    shown.erase(0, shown.find_first_not_of(' '));
+    EXPECT_EQ(shown, value.round(decimals).to_string()) << c.value << " by " << c.picture;
+  }
+}
+
+// (10^n - 1)(10^m - 1) for n >= m, written out: 10^(n+m) - 10^n - 10^m + 1.
+std::string product_of_nines(std::size_t n, std::size_t m) {
+  return nines(m - 1) + "8" + nines(n - m) + std::string(m - 1, '0') + "1";
+}
+
+TEST(Decimal, WorksOnThousandsOfDigits) {
+  struct Case {
+    std::size_t n;
+    std::size_t m;
+  };
+  const Case cases[] = {{1000, 1000}, {3000, 17}, {4321, 4320}, {20, 19}, {9, 9}, {10, 9}};
+  for (const Case& c : cases) {
+    const Decimal a(false, nines(c.n), 0);
+    const Decimal b(true, nines(c.m), 3);
+    const std::string shown = std::to_string(c.n) + " and " + std::to_string(c.m) + " nines";
+    const Decimal product = a * b;
+    EXPECT_TRUE(product.negative()) << shown;
+    EXPECT_EQ(product.scale(), 3) << shown;
+    EXPECT_EQ(product.digits(), product_of_nines(c.n, c.m)) << shown;
+    EXPECT_EQ(a + Decimal(1), power_of_ten(c.n)) << shown;
+    EXPECT_EQ(power_of_ten(c.n) - Decimal(1), a) << shown;
+    EXPECT_EQ(a - b - a, -b) << shown;
+    EXPECT_EQ((a - b).scale(), 3) << shown;
+  }
+  // At the bound of the digits, exactly.
+  const Decimal half(false, nines(Decimal::max_digits / 2), 0);
+  EXPECT_EQ((half * half).digits(),
+            product_of_nines(Decimal::max_digits / 2, Decimal::max_digits / 2));
+  EXPECT_EQ(power_of_ten(Decimal::max_digits / 2) * power_of_ten(Decimal::max_digits / 2 - 1),
+            power_of_ten(Decimal::max_digits - 1));
+  EXPECT_EQ(Decimal(false, nines(Decimal::max_digits - 1), 0) + Decimal(1),
+            power_of_ten(Decimal::max_digits - 1));
+  EXPECT_EQ((Decimal(1) + Decimal(false, "1", Decimal::max_scale - 1)).digits().size(),
+            static_cast<std::size_t>(Decimal::max_digits));
+}
+
+TEST(Decimal, AResultBeyondTheBoundsIsAnOverflow) {
+  const auto most = static_cast<std::size_t>(Decimal::max_digits);
+  const Decimal widest(false, nines(most), 0);
+  const Decimal half(false, nines(most / 2), 0);
+  struct Case {
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { (void)(widest + Decimal(1)); },
+       "Decimal: the sum has more than 65536 significant digits"},
+      {[&] { (void)(-widest + Decimal(-1)); },
+       "Decimal: the sum has more than 65536 significant digits"},
+      // 1 + 10^-65536 needs every place between.
+      {[] { (void)(Decimal(1) + Decimal(1, Decimal::max_scale)); },
+       "Decimal: the sum has more than 65536 significant digits"},
+      {[&] { (void)(widest - Decimal(-1)); },
+       "Decimal: the difference has more than 65536 significant digits"},
+      {[&] { (void)(power_of_ten(most - 1) - Decimal(1, 2)); },
+       "Decimal: the difference has more than 65536 significant digits"},
+      // Known from the lengths alone, and known only once multiplied.
+      {[&] { (void)(widest * Decimal(10)); },
+       "Decimal: the product has more than 65536 significant digits"},
+      {[&] { (void)(half * Decimal(false, nines(most / 2 + 1), 0)); },
+       "Decimal: the product has more than 65536 significant digits"},
+      {[] { (void)(Decimal(1, 40000) * Decimal(1, 30000)); },
+       "Decimal: the product's scale 70000 is above 65536"},
+      {[] {
+         Decimal d(1, 40000);
+         d *= Decimal(0, 30000);
+       },
+       "Decimal: the product's scale 70000 is above 65536"},
+      {[] { (void)Decimal(1).round(Decimal::max_scale); },
+       "Decimal: \"1\" at scale 65536 has more than 65536 significant digits"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(thrown_message<std::overflow_error>(c.make), c.message);
+  }
+  // Just within the bounds.
+  EXPECT_EQ((widest - Decimal(1)).digits(), nines(most - 1) + "8");
+  EXPECT_EQ((power_of_ten(most - 1) - Decimal(1, 1)).digits().size(), most);
+  EXPECT_EQ((Decimal(1, 40000) * Decimal(1, 25536)).scale(), Decimal::max_scale);
+  EXPECT_EQ((Decimal(0, Decimal::max_scale) + Decimal(0, Decimal::max_scale)).to_string(),
+            Decimal(0, Decimal::max_scale).to_string());
+  EXPECT_EQ(Decimal(1).round(Decimal::max_scale - 1).digits().size(), most);
+  EXPECT_EQ(Decimal().round(Decimal::max_scale).scale(), Decimal::max_scale);
+}
+
+// Exact integers for the property test: values of 15 digits at scales up to
+// 6, aligned to another scale and multiplied, stay below 10^37 < 2^127.
+__extension__ typedef __int128 int128;
+
+std::string digits_of(int128 value) {
+  if (value < 0) value = -value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+int128 power_of_ten_128(int power) {
+  int128 result = 1;
+  for (int i = 0; i < power; ++i) result *= 10;
+  return result;
+}
+
+// value / 10^scale, made from its parts.
+Decimal decimal_of(int128 value, int scale) { return Decimal(value < 0, digits_of(value), scale); }
+
+void expect_same(const Decimal& actual, int128 value, int scale, const std::string& context) {
+  EXPECT_EQ(actual.negative(), value < 0) << context;
+  EXPECT_EQ(actual.digits(), digits_of(value)) << context;
+  EXPECT_EQ(actual.scale(), scale) << context;
+}
+
+TEST(Decimal, ArithmeticAgreesWithIntegersOnRandomValues) {
+  std::mt19937_64 random(20261225);
+  const auto random_value = [&random] {
+    const int pick = static_cast<int>(random() % 8);
+    if (pick == 0) return int128{0};
+    const int length = static_cast<int>(random() % 15) + 1;
+    int128 magnitude = 0;
+    for (int i = 0; i < length; ++i) magnitude = magnitude * 10 + static_cast<int>(random() % 10);
+    return random() % 2 == 0 ? magnitude : -magnitude;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const int a_scale = static_cast<int>(random() % 7);
+    const int b_scale = static_cast<int>(random() % 7);
+    const int128 a = random_value();
+    // Often the same magnitude at another scale, so that sums cancel.
+    int128 b = random_value();
+    if (random() % 5 == 0) {
+      b = a * power_of_ten_128(std::max(0, b_scale - a_scale)) /
+          power_of_ten_128(std::max(0, a_scale - b_scale));
+      if (random() % 2 == 0) b = -b;
+    }
+    const Decimal x = decimal_of(a, a_scale);
+    const Decimal y = decimal_of(b, b_scale);
+    const std::string context = x.to_string() + " and " + y.to_string();
+
+    const int scale = std::max(a_scale, b_scale);
+    const int128 a_aligned = a * power_of_ten_128(scale - a_scale);
+    const int128 b_aligned = b * power_of_ten_128(scale - b_scale);
+    expect_same(x + y, a_aligned + b_aligned, scale, context + ": sum");
+    expect_same(x - y, a_aligned - b_aligned, scale, context + ": difference");
+    expect_same(x * y, a * b, a_scale + b_scale, context + ": product");
+    EXPECT_EQ(x <=> y, a_aligned <=> b_aligned) << context;
+
+    const int to = static_cast<int>(random() % 13);
+    int128 rounded = 0;
+    if (to >= a_scale) {
+      rounded = a * power_of_ten_128(to - a_scale);
+    } else {
+      const int128 unit = power_of_ten_128(a_scale - to);
+      const int128 magnitude = a < 0 ? -a : a;
+      const int128 rest = magnitude % unit;
+      const int128 kept = magnitude / unit + (rest * 2 >= unit ? 1 : 0);
+      rounded = a < 0 ? -kept : kept;
+    }
+    expect_same(x.round(to), rounded, to, context + ": rounded to " + std::to_string(to));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A random value of `length` digits or fewer.
+Decimal random_long(std::mt19937_64& random, std::size_t length) {
+  std::string digits(random() % length + 1, '0');
+  for (char& d : digits) d = static_cast<char>('0' + random() % 10);
+  return Decimal(random() % 2 == 0, digits, static_cast<int>(random() % 200));
+}
+
+TEST(Decimal, KeepsTheLawsOfArithmeticOnLongValues) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 60; ++round) {
+    const Decimal a = random_long(random, 3000);
+    const Decimal b = random_long(random, 3000);
+    const Decimal c = random_long(random, 300);
+    const std::string context = "round " + std::to_string(round);
+    EXPECT_EQ(a * b, b * a) << context;
+    EXPECT_EQ((a + b) * c, a * c + b * c) << context;
+    EXPECT_EQ((a - b) + b, a) << context;
+    EXPECT_EQ(a * (b * c), (a * b) * c) << context;
+    EXPECT_EQ(a - b, -(b - a)) << context;
+    EXPECT_EQ((a + b) <=> a, b <=> Decimal()) << context;
+  }
 }
 
 }  // namespace
