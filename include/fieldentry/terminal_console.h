@@ -73,9 +73,10 @@ struct TerminalOptions {
   // only what it writes. 0: the cursor stays where the terminal has it.
   // Below 0, or without find_cursor, open_terminal fails.
   int fresh_rows = 0;
-  // With find_cursor, what a terminal that does not answer the question
-  // gets (some never do, as a program under script(1) without a terminal
-  // of its own, or a terminal that does not know it).
+  // With find_cursor, what happens when no answer comes: some terminals do
+  // not know the question, and a program run by script(1) whose standard
+  // input is not the terminal never hears the answer. The Windows console
+  // knows its cursor: it never asks.
   enum class WithoutCursorReport {
     // open_terminal fails: "the terminal did not report its cursor position".
     fail,
