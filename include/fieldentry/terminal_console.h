@@ -54,8 +54,8 @@ struct TerminalOptions {
   // asks the terminal where its cursor is (terminfo's u7, answered as u6
   // says; ESC [ 6 n otherwise) and the console starts with its cursor
   // there, clearing nothing. Keys typed before the answer are kept. Without
-  // an answer within one second open_terminal fails ("the terminal did not
-  // report its cursor position").
+  // an answer within half a second, what without_cursor_report says
+  // happens; an answer that comes later is dropped, never read as a key.
   // Such a console follows the terminal: Ctrl-Z blanks what it drew, and
   // on the return it asks for the cursor again and draws everything once
   // on the first free line below what the shell wrote; after a resize it
@@ -73,14 +73,32 @@ struct TerminalOptions {
   // only what it writes. 0: the cursor stays where the terminal has it.
   // Below 0, or without find_cursor, open_terminal fails.
   int fresh_rows = 0;
+  // With find_cursor, what happens when no answer comes: some terminals do
+  // not know the question, and a program run by script(1) whose standard
+  // input is not the terminal never hears the answer. The Windows console
+  // knows its cursor: it never asks.
+  enum class WithoutCursorReport {
+    // open_terminal fails: "the terminal did not report its cursor position".
+    fail,
+    // The console starts on column 1 of a fresh line at the bottom of the
+    // screen: the terminal scrolls up one line from its last row (fresh_rows
+    // lines when more are asked for), so whatever it showed stays above, and
+    // the console goes on as if the answer had put the cursor on the line
+    // below the last.
+    bottom_line,
+  };
+  // Not fail without find_cursor: open_terminal fails.
+  WithoutCursorReport without_cursor_report = WithoutCursorReport::fail;
 };
 
 // Opens the terminal. On failure returns null and a one-line reason in
 // `error` (no terminal, descriptors that are not one terminal, no /dev/tty,
 // a TERM terminfo does not know, a terminal smaller than min_rows x
 // min_columns, a terminal console already open in this process, an escape
-// delay past its limit, fresh_rows below 0 or without find_cursor, no answer
-// to find_cursor); the terminal is then left as it was.
+// delay past its limit, fresh_rows below 0 or without find_cursor,
+// without_cursor_report other than fail without find_cursor, no answer to
+// find_cursor when without_cursor_report is fail); the terminal is then left
+// as it was.
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns, std::string& error);
 std::unique_ptr<Console> open_terminal(int min_rows, int min_columns,
                                        const TerminalOptions& options, std::string& error);

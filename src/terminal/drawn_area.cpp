@@ -25,6 +25,15 @@ DrawnArea::Start DrawnArea::start_in_place(int row, int column, int rows, int co
   return start;
 }
 
+DrawnArea::Start DrawnArea::start_at_bottom(int rows, int fresh_rows) {
+  // As a cursor just below the last row would have it: every row shown may
+  // hold text.
+  const FreshRows fresh = fresh_rows_below(rows + 1, 1, rows, std::max(fresh_rows, 1));
+  in_place_ = true;
+  home_row_ = fresh.row - 1;
+  return {fresh.row, 1, fresh.scroll};
+}
+
 void DrawnArea::clear() {
   in_place_ = false;
   written_.clear();

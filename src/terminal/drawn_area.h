@@ -44,6 +44,10 @@ class DrawnArea {
   // screen of rows x columns, clearing nothing: there, or with fresh_rows
   // above 0 on column 1 of the first free row with that many rows from it.
   Start start_in_place(int row, int column, int rows, int columns, int fresh_rows);
+  // The same where the cursor's place is not known: column 1 of fresh rows
+  // at the bottom of a screen of `rows` (fresh_rows of them, at least one),
+  // the screen scrolled up to make them, so that what it shows stays above.
+  Start start_at_bottom(int rows, int fresh_rows);
   // Started in place and not cleared since: only what was written is the
   // console's to draw again.
   bool in_place() const { return in_place_; }

@@ -25,6 +25,11 @@ bool options_are_valid(const TerminalOptions& options, std::string& error) {
     error = "fresh_rows needs find_cursor: the free lines are below the terminal's cursor";
     return false;
   }
+  if (options.without_cursor_report != TerminalOptions::WithoutCursorReport::fail &&
+      !options.find_cursor) {
+    error = "without_cursor_report needs find_cursor: without it nothing is asked";
+    return false;
+  }
   return true;
 }
 

@@ -21,8 +21,10 @@ constexpr int ansi_blue = 4;
 // A shell script on the terminal: a line of output, then `assignment`
 // running fieldentry-ask in $(...), then what it got and its status.
 struct AskScript {
-  explicit AskScript(const std::string& ask_arguments, int rows = 8, int cols = 60)
+  explicit AskScript(const std::string& ask_arguments, int rows = 8, int cols = 60,
+                     bool answering = true)
       : terminal(rows, cols) {
+    if (!answering) terminal.stop_answering();
     const std::string script = "printf 'before\\r\\n'; answer=$(\"$ASK\" " + ask_arguments +
                                " 2>\"$ERR\"); status=$?; printf 'got [%s] %d\\r\\n' \"$answer\" "
                                "$status; sleep 30";
@@ -95,6 +97,48 @@ TEST(Ask, AResizeDrawsThePromptAgainAndLeavesTheScriptsLinesAlone) {
   EXPECT_EQ(t.text(2, 1, 16), "City: Gen       ");
   t.send("\xC3\xA8ve\r");
   ASSERT_TRUE(s.reports("got [Gen\xC3\xA8ve] 0"));
+}
+
+// A field wider than the rest of the line scrolls in the cells there are,
+// and holds as much as was asked.
+TEST(Ask, AFieldWiderThanTheLineScrollsInTheCellsLeft) {
+  AskScript s("--label 'Name: ' --width 40", 8, 30);
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(2, 7));
+  const std::string name = "Maria Anna Sophia Carolina von Habsburg";
+  t.send(name);
+  ASSERT_TRUE(s.waits_at(2, 30));
+  EXPECT_EQ(t.text(2, 1, 7), "Name: <");
+  EXPECT_EQ(t.cell(2, 30).bg, ansi_blue);
+  t.send("ab\r");
+  // The script's line is wider than the terminal: it wraps onto row 4.
+  const std::string got = "got [" + name + "a] 0";
+  ASSERT_TRUE(t.wait_until([&] { return (t.row_text(3) + t.row_text(4)).starts_with(got); }))
+      << t.screen_text();
+  EXPECT_EQ(t.bells(), 1) << "past the 40 characters asked for";
+  EXPECT_EQ(s.errors(), "");
+
+  // A field of fixed width has no fewer cells to go with.
+  AskScript fixed("--label 'When did it happen? ' --kind date", 8, 20);
+  ASSERT_TRUE(fixed.terminal.wait_for_text(2, 1, "got [] 2")) << "nothing drawn";
+  EXPECT_TRUE(fixed.errors().starts_with("fieldentry-ask: ")) << fixed.errors();
+}
+
+// A terminal that never says where its cursor is gets the prompt on a
+// fresh line at the bottom, after half a second, and the answer as usual.
+TEST(Ask, ATerminalThatDoesNotAnswerTheCursorQueryGetsAFreshBottomLine) {
+  AskScript s("--label 'Name: ' --width 10", 8, 60, false);
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(8, 7)) << s.errors();
+  EXPECT_EQ(t.text(8, 1, 6), "Name: ");
+  EXPECT_EQ(t.cell(8, 7).bg, ansi_blue);
+  t.send("Ann\r");
+  // The shell's line comes below the prompt's, and its line feed scrolls
+  // both up.
+  ASSERT_TRUE(t.wait_for_text(7, 1, "got [Ann] 0")) << t.screen_text();
+  EXPECT_EQ(t.text(6, 1, 9), "Name: Ann");
+  EXPECT_EQ(s.errors(), "");
+  EXPECT_EQ(t.bells(), 0);
 }
 
 TEST(Ask, EscPrintsNothingAndEndsWithStatus1) {

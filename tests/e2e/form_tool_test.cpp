@@ -34,8 +34,9 @@ std::string file_text(const std::string& path) {
 // shell goes on past a form ended by it.
 struct FormScript {
   FormScript(const std::string& form_arguments, int rows = 10, int cols = 60,
-             const std::string& lines = "printf 'before\\r\\n'")
+             const std::string& lines = "printf 'before\\r\\n'", bool answering = true)
       : terminal(rows, cols) {
+    if (!answering) terminal.stop_answering();
     const std::string script = "trap 'true' INT; " + lines + "; \"$FORM\" " + form_arguments +
                                " 2>\"$ERR\" | cat >\"$OUT\"; printf 'status %d\\r\\n' "
                                "\"${PIPESTATUS[0]}\"; sleep 30";
@@ -226,6 +227,24 @@ TEST(FormTool, WithoutRoomBelowTheCursorTheTerminalScrollsUp) {
   };
   EXPECT_EQ(row_of("New order"), row_of("line 7") + 1) << t.screen_text();
   EXPECT_EQ(row_of("Name       Zoe"), row_of("New order") + 1) << t.screen_text();
+}
+
+// A terminal that never says where its cursor is: the form on fresh lines at
+// the bottom, below the script's lines, and the values as usual.
+TEST(FormTool, ATerminalThatDoesNotAnswerTheCursorQueryGetsTheFormAtTheBottom) {
+  FormScript s(order_form, 10, 60, "for i in 1 2 3 4 5 6 7; do printf 'line %d\\r\\n' $i; done",
+               false);
+  PtyTerminal& t = s.terminal;
+  // Five rows from the last up: the title on row 6, the first field on row 7.
+  ASSERT_TRUE(s.waits_at(7, 12)) << t.screen_text() << s.errors();
+  EXPECT_EQ(t.text(6, 1, 9), "New order");
+  EXPECT_EQ(t.text(2, 1, 6), "line 7") << "scrolled up as far as the form needed";
+  t.send("Zoe\r\r\r");
+  // On the form's message row, whose line feed scrolls the form up.
+  ASSERT_TRUE(s.ended(0, 9));
+  EXPECT_EQ(s.printed(), "Zoe\n1\n\n");
+  EXPECT_EQ(s.errors(), "");
+  EXPECT_EQ(t.text(6, 1, 14), "Name       Zoe");
 }
 
 // A file of this test process alone, removed when the test is done.

@@ -423,6 +423,7 @@ void PtyTerminal::answer_queries() {
   if (replies_.empty()) return;
   std::string replies = std::move(replies_);
   replies_.clear();
+  if (!answering_) return;
   write_to_master(replies, false);
 }
 

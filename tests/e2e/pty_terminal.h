@@ -55,6 +55,9 @@ class PtyTerminal {
   // Puts the terminal in raw mode (cfmakeraw), for a program that reads it
   // as it is and never sets its modes itself. Call before start.
   void set_raw_modes();
+  // A terminal that answers none of the program's questions (the cursor's
+  // place, its attributes), as some never do; libvterm's answers are dropped.
+  void stop_answering() { answering_ = false; }
   // Processes outside the child's own tree that do part of its work (a
   // server it hands its output to, say). wait_idle waits for them too: the
   // function appends what it saw of them to the snapshot and returns false
@@ -141,6 +144,7 @@ class PtyTerminal {
   std::string output_;
   std::chrono::steady_clock::time_point last_output_time_{};
   std::string replies_;  // libvterm's answers to the child's queries, not yet sent
+  bool answering_ = true;
   int bells_ = 0;
   bool alternate_screen_used_ = false;
   bool cursor_visible_ = true;

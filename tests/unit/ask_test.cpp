@@ -199,12 +199,119 @@ TEST(AskPrompt, TheLabelStandsAtTheCursorAndTheFieldRightAfterIt) {
   EXPECT_EQ(console.screen().cell(4, 14).background, ask::field_background);
 }
 
-TEST(AskPrompt, AFieldPastTheLineIsRefusedBeforeAnythingIsDrawn) {
+// A field of fixed width has no fewer cells to go with.
+TEST(AskPrompt, AFixedFieldPastTheLineIsRefusedBeforeAnythingIsDrawn) {
+  for (const std::vector<std::string>& kind :
+       {std::vector<std::string>{"--kind", "date"}, std::vector<std::string>{"--picture", "AA-999"},
+        std::vector<std::string>{"--kind", "choice", "--choices", "single,double"}}) {
+    MemoryConsole console(5, 20, {ordinary(key::enter)});
+    console.move_cursor(2, 10);
+    std::vector<std::string> arguments = {"--label", "Age: ", "--width", "8"};
+    arguments.insert(arguments.end(), kind.begin(), kind.end());
+    EXPECT_THROW(ask::run_prompt(console, *parse_arguments(arguments).options), FieldOffScreen)
+        << kind.back();
+    EXPECT_EQ(console.screen().row_text(2), std::string(20, ' ')) << kind.back();
+  }
   MemoryConsole console(5, 20, {ordinary(key::enter)});
-  console.move_cursor(2, 10);
-  const ask::AskOptions options = *parse_arguments({"--label", "Age: ", "--width", "8"}).options;
-  EXPECT_THROW(ask::run_prompt(console, options), FieldOffScreen);
-  EXPECT_EQ(console.screen().row_text(2), std::string(20, ' '));
+  console.move_cursor(2, 20);
+  EXPECT_THROW(
+      ask::run_prompt(
+          console,
+          *parse_arguments({"--label", "Sure? ", "--width", "1", "--kind", "yesno"}).options),
+      FieldOffScreen);
+}
+
+// A field that scrolls takes the cells left on the line, from where the
+// prompt starts, and holds as many characters as it was asked to; a label
+// too wide for the line is cut, leaving the field one cell.
+TEST(AskPrompt, AFieldPastTheLineIsNarrowedToTheCellsLeft) {
+  struct Case {
+    const char* name;
+    int columns, column;
+    std::vector<std::string> arguments;
+    std::string typed;  // then Enter
+    std::string text;   // what comes back
+    int beeps;          // characters past the limit
+    std::string line;   // the row from the prompt's column to the end
+    int field_column;   // the field's cells run from here to the end
+  };
+  const std::vector<Case> cases = {
+      {"after the label",
+       20,
+       10,
+       {"--label", "Age: ", "--width", "8"},
+       "123456789",
+       "12345678",
+       1,
+       "Age: <5678 ",
+       15},
+      {"an initial text longer than the width is kept whole",
+       10,
+       1,
+       {"--label", "N: ", "--width", "12", "--initial", "abcdefghijklmno"},
+       "",
+       "abcdefghijklmno",
+       0,
+       "N: abcdef>",
+       4},
+      {"a limit of its own",
+       10,
+       1,
+       {"--label", "N: ", "--width", "12", "--max-length", "9"},
+       "abcdefghij",
+       "abcdefghi",
+       1,
+       "N: <efghi",
+       4},
+      {"a label wider than the line",
+       20,
+       1,
+       {"--label", "A label wider than the line: ", "--width", "5"},
+       "ab",
+       "ab",
+       0,
+       "A label wider than  ",
+       20},
+      {"a label cut before a wide character",
+       10,
+       1,
+       {"--label", "\xE5\x90\x8D\xE5\x89\x8D\xE5\x90\x8D\xE5\x89\x8D\xE5\x90\x8D: ", "--width",
+        "4"},
+       "xy",
+       "xy",
+       0,
+       "\xE5\x90\x8D\xE5\x89\x8D\xE5\x90\x8D\xE5\x89\x8D"
+       "y ",
+       9},
+      {"a number",
+       12,
+       5,
+       {"--label", "Sum: ", "--width", "6", "--numeric", "2"},
+       "-12.50",
+       "-12.50",
+       0,
+       "Sum: 50 ",
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console(3, c.columns);
+    console.move_cursor(2, c.column);
+    console.type(c.typed + "\r");
+    const FieldResult result = ask::run_prompt(console, *parse_arguments(c.arguments).options);
+    EXPECT_EQ(result.text, c.text);
+    EXPECT_EQ(result.key_code, key::enter);
+    EXPECT_EQ(console.beeps(), c.beeps);
+    std::string line;
+    for (int column = c.column; column <= c.columns; ++column) {
+      line += console.screen().cell(2, column).text;
+    }
+    EXPECT_EQ(line.substr(0, c.line.size()), c.line);
+    EXPECT_NE(console.screen().cell(2, c.field_column - 1).background, ask::field_background);
+    for (int column = c.field_column; column <= c.columns; ++column) {
+      EXPECT_EQ(console.screen().cell(2, column).background, ask::field_background) << column;
+    }
+  }
 }
 
 TEST(AskPrompt, ANumberMustBeCompleteToBeEntered) {

@@ -59,6 +59,28 @@ TEST(DrawnArea, FreshRowsBelowACursorOffTheScreenScrollItAll) {
   }
 }
 
+TEST(DrawnArea, WithoutTheCursorItStartsOnFreshRowsAtTheBottom) {
+  struct Case {
+    int fresh_rows;  // on a 10 x 20 screen
+    int start_row, scroll, home_row;
+  };
+  const Case cases[] = {
+      {0, 10, 1, 9},  // one fresh line, however few were asked for
+      {1, 10, 1, 9},
+      {4, 7, 4, 6},    // as many as asked
+      {15, 1, 10, 0},  // at most the whole screen
+  };
+  for (const Case& c : cases) {
+    DrawnArea area;
+    const DrawnArea::Start start = area.start_at_bottom(10, c.fresh_rows);
+    EXPECT_EQ(start.row, c.start_row) << c.fresh_rows;
+    EXPECT_EQ(start.column, 1) << c.fresh_rows;
+    EXPECT_EQ(start.scroll, c.scroll) << c.fresh_rows;
+    EXPECT_EQ(area.home_row(), c.home_row) << c.fresh_rows;
+    EXPECT_TRUE(area.in_place()) << c.fresh_rows;
+  }
+}
+
 TEST(DrawnArea, SpansGrowToCoverEveryWriteOnTheirRow) {
   DrawnArea area;
   EXPECT_TRUE(area.note_written(3, 5, 8));

@@ -797,6 +797,107 @@ TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerFailsAndChangesNothing) {
   EXPECT_NE(open_terminal(1, 1, on_pty(pty), error), nullptr) << "free to open again";
 }
 
+// Without an answer, and asked to go on: a fresh line at the bottom, made by
+// line feeds on the last row (fresh_rows of them when more are asked for),
+// so that whatever the terminal showed stays above; keys typed meanwhile
+// are kept, and the answer, when it comes late, is no key.
+TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerStartsOnAFreshBottomLine) {
+  struct Case {
+    int fresh_rows;
+    int line_feeds;
+    int row;
+    std::string left_at;  // the motion at the close, below the row written
+  };
+  const Case cases[] = {
+      {0, 1, 25, "\r\n"},
+      {1, 1, 25, "\r\n"},
+      {5, 5, 21, "\x1b[22;1H"},
+      // Everything scrolled away: the console's own row 1, where it is.
+      {100, 25, 1, "\x1b[2;1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fresh_rows);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    options.fresh_rows = c.fresh_rows;
+    options.without_cursor_report = TerminalOptions::WithoutCursorReport::bottom_line;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      // Keys, but never the answer.
+      const Answerer typist(pty, {"ab"});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    EXPECT_EQ(console->cursor_row(), c.row);
+    EXPECT_EQ(console->cursor_column(), 1);
+    EXPECT_EQ(console->rows(), 25);
+    console->flush();
+    ASSERT_TRUE(pty.wait_for_output("\x1b[?2004h"));
+    const std::string opened = pty.output();
+    EXPECT_NE(opened.find("\x1b[6n"), std::string::npos) << visible(opened);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), c.line_feeds) << visible(opened);
+    EXPECT_NE(opened.find("\x1b[25;1H" + std::string(static_cast<std::size_t>(c.line_feeds), '\n')),
+              std::string::npos)
+        << "from the last row: " << visible(opened);
+    EXPECT_EQ(opened.find("\x1b[2J"), std::string::npos) << "nothing cleared";
+
+    pty.type("\x1b[7;3Rc");
+    std::vector<KeyPress> keys;
+    for (int polls = 0; polls < 1000 && keys.size() < 3; ++polls) {
+      if (const std::optional<KeyPress> key = console->poll_key()) {
+        keys.push_back(*key);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    EXPECT_EQ(keys, (std::vector<KeyPress>{ordinary('a'), ordinary('b'), ordinary('c')}));
+    console->write_text("X");
+    console->flush();
+    ASSERT_TRUE(pty.wait_for_output("X"));
+    console.reset();
+    EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[J\x1b[?2004l")) << visible(pty.output());
+  }
+}
+
+// Asked for again (after a resize) while the answer to the first question
+// is still to come, the console takes the second answer, not the first.
+TEST_F(TerminalConsoleOnAPty, ALateAnswerIsNotTakenForTheNextOne) {
+  PtyPair pty(25, 80);
+  TerminalOptions options = on_pty(pty);
+  options.find_cursor = true;
+  options.without_cursor_report = TerminalOptions::WithoutCursorReport::bottom_line;
+  std::string error;
+  const std::unique_ptr<Console> console = open_terminal(1, 1, options, error);
+  ASSERT_NE(console, nullptr) << error;
+  console->write_text("Name");
+  console->flush();
+  ASSERT_TRUE(pty.wait_for_output("Name"));
+  const std::size_t before = pty.output().size();
+  // The late answer says row 3; the answer to the new question says the
+  // line has moved up a row, as xterm's lines do when they reflow.
+  std::thread terminal([&] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    const auto asked = [&] { return pty.output().find("\x1b[6n", before) != std::string::npos; };
+    for (int wait = 0; wait < 2000 && !asked(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pty.type("\x1b[3;1R\x1b[24;5R");
+  });
+  pty.resize(25, 60);
+  std::raise(SIGWINCH);
+  EXPECT_EQ(console->poll_key(), resize_event);
+  terminal.join();
+  // Drawn again on the row of the second answer, one above where it was.
+  EXPECT_TRUE(pty.wait_for_output("\x1b[24;1H")) << visible(pty.output().substr(before));
+  EXPECT_EQ(pty.output().find("\x1b[3;1H", before), std::string::npos)
+      << visible(pty.output().substr(before));
+  EXPECT_EQ(console->poll_key(), std::nullopt) << "neither answer is a key";
+}
+
 // The console's cursor starts on a row with text before it: whatever it
 // writes on that row, the handlers and the close leave the cursor below.
 TEST_F(TerminalConsoleOnAPty, FoundCursorRowIsKeptWhenTheConsoleLeaves) {
@@ -1127,11 +1228,14 @@ TEST_F(TerminalConsoleOnAPty, FreshRowsBelowZeroOrWithoutFindCursorAreRefused) {
     int fresh_rows;
     bool find_cursor;
     std::string error;
+    TerminalOptions::WithoutCursorReport without = TerminalOptions::WithoutCursorReport::fail;
   };
   const Case cases[] = {
       {-1, true, "fresh_rows is -1; it cannot be below 0"},
       {-100, false, "fresh_rows is -100; it cannot be below 0"},
       {3, false, "fresh_rows needs find_cursor: the free lines are below the terminal's cursor"},
+      {0, false, "without_cursor_report needs find_cursor: without it nothing is asked",
+       TerminalOptions::WithoutCursorReport::bottom_line},
   };
   const termios before = pty.modes();
   for (const Case& c : cases) {
@@ -1139,6 +1243,7 @@ TEST_F(TerminalConsoleOnAPty, FreshRowsBelowZeroOrWithoutFindCursorAreRefused) {
     TerminalOptions options = on_pty(pty);
     options.fresh_rows = c.fresh_rows;
     options.find_cursor = c.find_cursor;
+    options.without_cursor_report = c.without;
     std::string error;
     EXPECT_EQ(open_terminal(1, 1, options, error), nullptr);
     EXPECT_EQ(error, c.error);

@@ -19,7 +19,10 @@ namespace {
 
 constexpr int default_escape_delay_ms = 25;
 // How long open_terminal waits for the terminal to say where its cursor is.
-constexpr int cursor_report_timeout_ms = 1000;
+// Terminals answer within milliseconds, and over ssh within the link's round
+// trip; a link slower than this gets the fallback, and its answer, when it
+// comes, is dropped. A terminal that never answers costs this much once.
+constexpr int cursor_report_timeout_ms = 500;
 // How long a console drawn in place waits for it after a resize or Ctrl-Z.
 constexpr int relocation_timeout_ms = 500;
 // A wait for a key this long is a pause in the typing.
@@ -108,7 +111,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
       screen_(std::move(caps), rows, columns, *io_, utf8_),
       decoder_(terminal_key_table(), escape_delay_of(options),
                decoder_options(utf8_, input_.paste)),
-      fresh_rows_(options.fresh_rows) {
+      fresh_rows_(options.fresh_rows),
+      without_cursor_report_(options.without_cursor_report) {
   if (options.find_cursor) {
     // Until the cursor is found there is nothing to put back but the modes.
     io_->start(options.ctrl_c_as_key, input_.paste.available(), RestoreBytes{});
@@ -134,12 +138,16 @@ void TerminalConsole::take_screen() {
 
 bool TerminalConsole::find_cursor(std::string& error) {
   const std::optional<CursorReport> report = ask_cursor(cursor_report_timeout_ms);
-  if (!report) {
-    error = "the terminal did not report its cursor position";
-    return false;
+  if (report) {
+    start_at(report->row, report->column);
+    return true;
   }
-  start_at(report->row, report->column);
-  return true;
+  if (without_cursor_report_ == TerminalOptions::WithoutCursorReport::bottom_line) {
+    start_at_bottom();
+    return true;
+  }
+  error = "the terminal did not report its cursor position";
+  return false;
 }
 
 std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
@@ -151,10 +159,19 @@ std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
     report = find_cursor_report(input_.cursor_report, arrived);
     if (report) {
       arrived.erase(report->at, report->length);
+      // The answer to an earlier question comes first, and is out of date.
+      if (late_reports_ > 0) {
+        --late_reports_;
+        report.reset();
+        continue;
+      }
       break;
     }
     const std::int64_t left = give_up - now_ms();
-    if (left <= 0) break;
+    if (left <= 0) {
+      ++late_reports_;
+      break;
+    }
     if (io_->wait_readable(static_cast<int>(left))) {
       char bytes[256];
       arrived.append(bytes, io_->read(bytes, sizeof bytes));
@@ -171,7 +188,17 @@ std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
 // cursor and the encoder's idea of the terminal's start where it is (or on
 // the fresh rows below it).
 void TerminalConsole::start_at(int row, int column) {
-  const DrawnArea::Start start = screen_.draw_in_place(row, column, fresh_rows_);
+  begin_in_place(screen_.draw_in_place(row, column, fresh_rows_));
+}
+
+// Where the cursor is not known, below everything the terminal shows: the
+// scroll from its last row makes the first fresh line, whatever the cursor's
+// row was.
+void TerminalConsole::start_at_bottom() {
+  begin_in_place(screen_.draw_in_place_at_bottom(fresh_rows_));
+}
+
+void TerminalConsole::begin_in_place(const DrawnArea::Start& start) {
   start_row_ = start.row;
   start_column_ = start.column;
   screen_.move_cursor(start.row, start.column);
@@ -327,7 +354,21 @@ void TerminalConsole::read_input() {
   const std::size_t count = io_->read(bytes, sizeof bytes);
   if (count == 0) return;
   input_drained_ = count < sizeof bytes;
-  decoder_.push(std::string_view(bytes, count), now_ms(), input_drained_);
+  std::string kept;
+  const std::string_view input = without_late_report(std::string_view(bytes, count), kept);
+  if (!input.empty()) decoder_.push(input, now_ms(), input_drained_);
+}
+
+// An answer read in one piece is found; one split between reads is not, and
+// comes as an unknown key, refused as any is.
+std::string_view TerminalConsole::without_late_report(std::string_view input, std::string& kept) {
+  if (late_reports_ == 0) return input;
+  const std::optional<CursorReport> report = find_cursor_report(input_.cursor_report, input);
+  if (!report) return input;
+  --late_reports_;
+  kept = input;
+  kept.erase(report->at, report->length);
+  return kept;
 }
 
 // After a resize or a suspension the terminal's screen is not what we drew:

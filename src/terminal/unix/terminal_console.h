@@ -56,14 +56,17 @@ class TerminalConsole final : public Console {
   MouseClick take_click() override { return decoder_.take_click(); }
   const ScreenModel* screen_model() const override { return &screen_.model(); }
 
-  // Asks the terminal where its cursor is and starts there; false, with a
-  // reason, when no answer comes in time (the terminal is then as before).
+  // Asks the terminal where its cursor is and starts there. Without an
+  // answer in time: on a fresh line at the bottom, or false with a reason
+  // (the terminal is then as before), as the options said.
   bool find_cursor(std::string& error);
 
  private:
   // The screen becomes the console's: keypad, cursor shape, bracketed paste.
   void take_screen();
   void start_at(int row, int column);
+  void start_at_bottom();
+  void begin_in_place(const DrawnArea::Start& start);
   // What turns on again after Ctrl-Z or the program's own signal handler.
   std::string resuming_bytes() const;
   bool act_on_signals();
@@ -78,6 +81,8 @@ class TerminalConsole final : public Console {
   int prompt_row() const;
   // The terminal's cursor, asked for; keys that come meanwhile are kept.
   std::optional<CursorReport> ask_cursor(int timeout_ms);
+  // Input without the answer to a question that timed out, when it is there.
+  std::string_view without_late_report(std::string_view input, std::string& kept);
   // After a suspension or a resize, a console drawn in place finds where
   // the terminal has its lines now and draws itself there once.
   void follow_terminal(bool suspended, int rows, int columns);
@@ -107,6 +112,10 @@ class TerminalConsole final : public Console {
   int restore_row_ = 0;
   // Lines the console wants free below where it starts (find_cursor).
   int fresh_rows_;
+  TerminalOptions::WithoutCursorReport without_cursor_report_;
+  // Questions for the cursor given up on: their answers may still come, and
+  // are not keys.
+  int late_reports_ = 0;
   // Where the console started drawing in place, in its own rows.
   int start_row_ = 0;
   int start_column_ = 1;

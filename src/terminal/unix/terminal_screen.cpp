@@ -149,6 +149,12 @@ DrawnArea::Start TerminalScreen::draw_in_place(int row, int column, int fresh_ro
   return start;
 }
 
+DrawnArea::Start TerminalScreen::draw_in_place_at_bottom(int fresh_rows) {
+  const DrawnArea::Start start = drawn_.start_at_bottom(model_.rows(), fresh_rows);
+  scroll_up(start.scroll);
+  return start;
+}
+
 void TerminalScreen::scroll_up(int lines) {
   // The terminal's own last row, wherever the console's rows stand.
   const int offset = output_.row_offset();

@@ -70,6 +70,9 @@ class TerminalScreen {
   // there or on fresh rows below it (DrawnArea::start_in_place), after
   // scrolling up for them. The cursor is not moved.
   DrawnArea::Start draw_in_place(int row, int column, int fresh_rows);
+  // The same where the terminal's cursor is not known: on fresh rows at the
+  // bottom, scrolled up for (DrawnArea::start_at_bottom).
+  DrawnArea::Start draw_in_place_at_bottom(int fresh_rows);
   // Scrolls what the terminal shows up by `lines` (at most its height), as
   // line feeds on its last row do, before anything is drawn in place: the
   // lines at the top go into the terminal's history, and as many blank ones

@@ -147,7 +147,8 @@ on the terminal (/dev/tty), and prints the text and a newline on standard
 output.
 
   --label TEXT        drawn before the field
-  --width N           the field's width in cells (default 20)
+  --width N           the field's width in cells (default 20; fewer where
+                      the line has fewer left)
   --max-length N      the most characters the text may hold; beyond the
                       width it scrolls; 0 for no limit (default: the width)
   --numeric N         0 any text (default), -1 a whole number, N a number

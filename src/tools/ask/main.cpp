@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   TerminalOptions terminal;
   terminal.device = TerminalOptions::Device::controlling_terminal;
   terminal.find_cursor = true;
+  // A terminal that does not say where its cursor is still gets the prompt,
+  // on a fresh line at the bottom.
+  terminal.without_cursor_report = TerminalOptions::WithoutCursorReport::bottom_line;
   // A choice's list opens below the prompt: room for it is made first.
   if (!options.field.choices.empty()) {
     terminal.fresh_rows =

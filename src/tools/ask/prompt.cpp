@@ -2,10 +2,55 @@
 
 #include <fieldentry/text.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "tools/field_kinds.h"
 
 namespace fieldentry::ask {
 namespace {
+
+// Characters as the field counts them: grapheme clusters, or bytes where
+// the console's text is not UTF-8.
+int characters_in(std::string_view text, bool utf8) {
+  if (!utf8) return static_cast<int>(text.size());
+  int count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    at += std::max<std::size_t>(1, grapheme_size(text, at));
+  }
+  return count;
+}
+
+// The characters of `text` that fit in `cells`, from its start.
+std::string cut_to_cells(std::string_view text, int cells) {
+  std::size_t at = 0;
+  int used = 0;
+  while (at < text.size()) {
+    const ShownCharacter character = shown_character(text, at);
+    if (used + character.cells > cells) break;
+    used += character.cells;
+    at += character.size;
+  }
+  return std::string(text.substr(0, at));
+}
+
+// A field that scrolls and is wider than the cells left on the line gets
+// those cells, its limit staying what was asked; a label too wide to leave
+// it one is cut at the cell before it. Fields of fixed width (a picture,
+// yes/no, a choice) are left for the field's own check to refuse.
+void fit_to_line(const Console& console, std::string& label, FieldOptions& field) {
+  if (field.picture || !field.yes_no.empty() || !field.choices.empty()) return;
+  const int room = console.columns() - console.cursor_column() + 1;
+  if (room < 1) return;
+  if (text_width(label) > room - 1) label = cut_to_cells(label, room - 1);
+  const int cells = room - text_width(label);
+  if (field.width <= cells) return;
+  if (field.max_length == 0) {
+    field.max_length = std::max(field.width, characters_in(field.text, console.text_is_utf8()));
+  }
+  field.width = cells;
+}
 
 // What the field's rules refuse is said after the field, when there is room.
 void place_message(const Console& console, FieldOptions& field) {
@@ -23,17 +68,19 @@ void place_message(const Console& console, FieldOptions& field) {
 
 FieldResult run_prompt(Console& console, const AskOptions& options) {
   FieldOptions field = options.field;
-  field.row = console.cursor_row();
-  field.column = console.cursor_column() + text_width(options.label);
   if (!is_showable_text(options.label)) {
     throw FieldTextInvalid("the label \"" + options.label +
                            "\" has characters that cannot be shown");
   }
+  std::string label = options.label;
+  fit_to_line(console, label, field);
+  field.row = console.cursor_row();
+  field.column = console.cursor_column() + text_width(label);
   place_message(console, field);
   check_field_options(console, field);
   tools::check_initial_text(field, console.text_is_utf8());
   console.set_colors(label_foreground, label_background);
-  console.write_text(options.label);
+  console.write_text(label);
   console.set_colors(field_foreground, field_background);
   return field_input(console, field);
 }

@@ -17,9 +17,12 @@ inline constexpr int field_background = color::blue;
 // Draws the label where the console's cursor stands and runs the field right
 // after it. The field's check (a number complete, a date real, ...) and
 // required must pass for it to be entered; the reason they refuse is shown
-// after the field. Throws FieldOffScreen when
-// they do not fit the line, and FieldTextInvalid for options the field
-// cannot take, before drawing anything.
+// after the field, where there is room. A field that scrolls takes no more
+// than the cells left on the line (its limit stays what was asked), and a
+// label that would leave it none is cut, keeping one. Throws FieldOffScreen
+// when a field of fixed width (a picture, yes/no, a choice) and its label
+// do not fit the line, and FieldTextInvalid for options the field cannot
+// take, before drawing anything.
 FieldResult run_prompt(Console& console, const AskOptions& options);
 
 }  // namespace fieldentry::ask

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
   TerminalOptions terminal;
   terminal.device = TerminalOptions::Device::controlling_terminal;
   terminal.find_cursor = true;
+  // A terminal that does not say where its cursor is still gets the form,
+  // on a fresh line at the bottom.
+  terminal.without_cursor_report = TerminalOptions::WithoutCursorReport::bottom_line;
   terminal.fresh_rows = layout.rows + rows_below_for_lists(options, layout);
   std::string error;
   std::unique_ptr<Console> console = open_terminal(layout.rows, layout.columns, terminal, error);
