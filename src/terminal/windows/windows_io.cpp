@@ -41,6 +41,10 @@ struct ProcessConsole {
   std::atomic<bool> hung_up{false};
   // Set with hung_up, so that a wait for input ends.
   HANDLE hang_up_event = nullptr;
+  // The close handler is running. Windows holds the handlers' lock
+  // meanwhile: removing a handler would wait for it to return, and its
+  // return lets Windows end the process.
+  std::atomic<bool> closing{false};
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
 };
@@ -109,6 +113,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     // Reported, not acted on: the program's thread hears of it and may save
     // what the user typed before it ends the process itself; returning
     // would let Windows end it at once.
+    process_console.closing = true;
     give_back_from_handler();
     report_hang_up();
     Sleep(close_grace_ms);
@@ -139,7 +144,8 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-  SetConsoleCtrlHandler(on_console_event, FALSE);
+  // The process ends within seconds anyway.
+  if (!process_console.closing) SetConsoleCtrlHandler(on_console_event, FALSE);
   // A filter or handler the program set meanwhile is left in place.
   const LPTOP_LEVEL_EXCEPTION_FILTER current =
       SetUnhandledExceptionFilter(process_console.previous_filter);
@@ -245,8 +251,11 @@ WindowsIo::~WindowsIo() {
   if (started_) {
     if (!process_console.hung_up) give_back(process_console.saved);
     remove_handlers();
-    CloseHandle(process_console.hang_up_event);
-    process_console.hang_up_event = nullptr;
+    // The close handler may still set it.
+    if (!process_console.closing) {
+      CloseHandle(process_console.hang_up_event);
+      process_console.hang_up_event = nullptr;
+    }
   }
   if (saved_) process_console.open = false;
 }
