@@ -170,15 +170,20 @@ TEST_F(TerminalHangUp, TheProgramsSighupHandlerRunsThenAGoneTerminalIsReported) 
 }
 
 // A wait blocked in its read is woken by the hang-up, whether the signal
-// lands on the console's thread or on another one.
+// lands on the console's thread or on another one. The signal comes once
+// the wait has given the user's pause its second (the console's colours
+// then go) and blocks in its read, which SA_RESTART would restart.
 TEST_F(TerminalHangUp, ASighupEndsABlockedWaitFromAnyThread) {
   for (const bool other_thread : {false, true}) {
     SCOPED_TRACE(other_thread ? "on another thread" : "on the console's thread");
     const SighupDisposition default_action(SIG_DFL);
     PtyPair pty(25, 80);
     const termios at_start = pty.modes();
-    auto console = open_with_text(pty);
-    ASSERT_NE(console, nullptr);
+    std::string error;
+    auto console = open_terminal(1, 1, on_pty(pty), error);
+    ASSERT_NE(console, nullptr) << error;
+    console->flush();
+    ASSERT_TRUE(pty.wait_for_output("\x1b[?2004h"));
     sigset_t hup;
     sigemptyset(&hup);
     sigaddset(&hup, SIGHUP);
@@ -187,7 +192,7 @@ TEST_F(TerminalHangUp, ASighupEndsABlockedWaitFromAnyThread) {
     if (other_thread) pthread_sigmask(SIG_BLOCK, &hup, &before);
     const pthread_t console_thread = pthread_self();
     std::thread sender([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
       if (other_thread) {
         pthread_sigmask(SIG_UNBLOCK, &hup, nullptr);
         std::raise(SIGHUP);
@@ -200,7 +205,7 @@ TEST_F(TerminalHangUp, ASighupEndsABlockedWaitFromAnyThread) {
     if (other_thread) pthread_sigmask(SIG_SETMASK, &before, nullptr);
     EXPECT_EQ(console->poll_key(), hangup_event);
     EXPECT_TRUE(same_modes(pty.modes(), at_start)) << "not left in the wake-up's modes";
-    ASSERT_TRUE(pty.wait_for_output("\x1b[4;1H\x1b[?2004l")) << visible(pty.output());
+    ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l")) << visible(pty.output());
     expect_hung_up_for_good(std::move(console), &pty);
   }
 }
