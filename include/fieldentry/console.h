@@ -113,6 +113,12 @@ inline constexpr int paste = 0x101;
 // Not a key: a mouse button was pressed, on a console asked for clicks
 // (Console::report_clicks); Console::take_click says where.
 inline constexpr int click = 0x102;
+// Not a key: the terminal has gone away (its window closed, its line hung
+// up, SIGHUP with no handler of the program's own). The console has given
+// back what it could; from now on every poll_key returns hangup_event
+// again, wait_for_key returns at once and output is dropped. An open field
+// or form ends with it, its text as it stands, for the program to save.
+inline constexpr int hangup = 0x103;
 }  // namespace scan
 
 inline constexpr KeyPress ordinary(int code) { return {false, code}; }
@@ -120,6 +126,7 @@ inline constexpr KeyPress extended(int code) { return {true, code}; }
 inline constexpr KeyPress resize_event = extended(scan::resize);
 inline constexpr KeyPress paste_event = extended(scan::paste);
 inline constexpr KeyPress click_event = extended(scan::click);
+inline constexpr KeyPress hangup_event = extended(scan::hangup);
 
 // Where a mouse button was pressed: the cell, in screen coordinates; row 0
 // when there was no click.
@@ -184,7 +191,11 @@ class Console {
   // Blocks, without using the processor, until poll_key may have something
   // to return. It may return early (a signal, a timer of the key decoder);
   // callers simply poll again. Everything written is on the screen first.
+  // Once the terminal has hung up it returns at once.
   virtual void wait_for_key() = 0;
+  // The terminal has gone away: poll_key returns hangup_event. A program
+  // asks here, without taking a key, how it is to end.
+  virtual bool hung_up() const { return false; }
   virtual void beep() = 0;
   // The pasted text of the paste_event poll_key has just returned; empty
   // when there is none.

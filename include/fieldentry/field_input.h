@@ -223,7 +223,9 @@ std::string picture_positions(std::string_view text, std::string_view picture);
 
 struct FieldResult {
   std::string text = {};
-  int key_code = 0;  // the key that ended the field
+  // The key that ended the field; scan::hangup when the terminal went
+  // away, the text as it stood (no check ran).
+  int key_code = 0;
 };
 
 FieldResult field_input(Console& console, const FieldOptions& field);

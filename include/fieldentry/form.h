@@ -114,9 +114,12 @@ struct FormOptions {
 
 struct FormResult {
   bool submitted = false;
-  // The key that submitted or cancelled the form.
+  // The key that submitted or cancelled the form; scan::hangup, not
+  // submitted, when the terminal went away.
   int key_code = 0;
-  // In the fields' order; after a cancel, the initial values.
+  // In the fields' order; after a cancel, the initial values; after a
+  // hang-up, the values as they stood (no check ran), for the program to
+  // save.
   std::vector<std::string> values = {};
 };
 

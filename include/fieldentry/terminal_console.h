@@ -22,6 +22,10 @@
 //   program goes on, the console takes the terminal back and draws the
 //   screen again. While the console is open, resize_event stands in for a
 //   SIGWINCH handler of the program's own.
+// - A terminal that goes away (a read or write that says so, SIGHUP with
+//   no handler of the program's own, the Windows console's closing) never
+//   ends the program: poll_key returns hangup_event from then on, an open
+//   field or form ends with what was typed, and the program decides.
 //
 // The rest (signals and signal keys, pastes, clicks, which terminals do
 // what) is in README.md, "Using the field in your own program" and

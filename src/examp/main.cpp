@@ -5,6 +5,7 @@
 #include <string>
 
 #include "examp/demo.h"
+#include "tools/hang_up.h"
 
 int main() {
   std::string error;
@@ -15,5 +16,7 @@ int main() {
     return 1;
   }
   fieldentry::examp::run_demo(*console);
-  return 0;
+  const bool hung_up = console->hung_up();
+  console.reset();
+  return hung_up ? fieldentry::tools::end_after_hang_up() : 0;
 }

@@ -103,6 +103,7 @@ class Form::State {
   bool passes_check(int index);
   void submit(int code);
   void cancel();
+  void hang_up();
   void click(MouseClick at);
   void edit(KeyPress key);
   void redraw_after_resize();
@@ -314,6 +315,7 @@ int Form::State::previous_before(int from, bool wrap) const {
 }
 
 void Form::State::handle_key(KeyPress key) {
+  if (key == hangup_event) return hang_up();
   if (key == resize_event) return redraw_after_resize();
   if (key == click_event) return click(console.take_click());
   // A field with its choice list open takes the keys that would move on.
@@ -452,6 +454,15 @@ void Form::State::cancel() {
   key_code = key::escape;
 }
 
+// The terminal is gone: the values as they stand, for the program to save;
+// no check runs and nothing is drawn.
+void Form::State::hang_up() {
+  if (current_ >= 0) editor(current_).handle_key(hangup_event);
+  done = true;
+  submitted = false;
+  key_code = scan::hangup;
+}
+
 void Form::State::click(MouseClick at) {
   for (int i = 0; i < size(); ++i) {
     const FieldOptions& f = entry(i).editor_options;
@@ -502,6 +513,7 @@ void Form::State::sound_pending_beep() {
 }
 
 void Form::State::finish() {
+  if (key_code == scan::hangup) return;
   if (current_ >= 0) {
     editor(current_).finish();
   } else {

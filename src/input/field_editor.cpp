@@ -54,6 +54,8 @@ void FieldEditor::Field::sound_pending_beep() {
 }
 
 void FieldEditor::Field::finish() {
+  // Nothing more goes to a terminal that is gone.
+  if (key_code_ == scan::hangup) return;
   console_.set_cursor_visible(false);
   console_.set_cursor_shape(cursor_shape::bar);
 }
@@ -120,6 +122,12 @@ int FieldEditor::Field::ending_code(KeyPress key) const {
 }
 
 void FieldEditor::Field::handle_key(KeyPress key) {
+  // The terminal is gone: the text as it stands, no check, nothing drawn.
+  if (key == hangup_event) {
+    key_code_ = scan::hangup;
+    done_ = true;
+    return;
+  }
   if (list_ && list_key(key)) return;
   if (key == resize_event) return redraw_after_resize();
   const bool message_before = message_.shown();

@@ -15,6 +15,8 @@
 //   probe keys [clicks]   keys (and, asked for, clicks) until Enter: what each was
 //   probe fresh_rows N TEXT
 //                         TEXT on the terminal, then a console on N fresh rows below
+//   probe hang_up FILE    a field; when the terminal goes away, what was typed
+//                         saved to FILE, then status 0
 #include <fcntl.h>
 #include <fieldentry/field_input.h>
 #include <fieldentry/terminal_console.h>
@@ -262,6 +264,26 @@ int fresh_rows(const char* rows, const char* text) {
 
 }  // namespace
 
+// What a program does to keep what the user typed when the window closes
+// on it: the field ends with it, the program saves it.
+int hang_up(const char* path) {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->move_cursor(2, 2);
+  console->write_text("note:");
+  const FieldResult result = field_input(*console, {.row = 2, .column = 8, .width = 20});
+  const bool hung_up = console->hung_up();
+  // After the hang-up the console writes nothing, however it is used.
+  console->move_cursor(5, 1);
+  console->write_text("after the hang-up");
+  console.reset();
+  if (!hung_up || result.key_code != scan::hangup) return 3;
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return 4;
+  std::fprintf(file, "saved [%s] key=%d\n", result.text.c_str(), result.key_code);
+  return std::fclose(file) == 0 ? 0 : 4;
+}
+
 int main(int argc, char** argv) {
   const std::string_view scenario = argc > 1 ? argv[1] : "";
   if (scenario == "wide_field") return wide_field();
@@ -276,6 +298,7 @@ int main(int argc, char** argv) {
   if (scenario == "find_cursor") return find_cursor();
   if (scenario == "keys") return keys(argc > 2 && std::string_view(argv[2]) == "clicks");
   if (scenario == "fresh_rows" && argc == 4) return fresh_rows(argv[2], argv[3]);
+  if (scenario == "hang_up" && argc == 3) return hang_up(argv[2]);
   std::fprintf(stderr, "probe: unknown scenario '%s'\n", argv[argc > 1 ? 1 : 0]);
   return 2;
 }

@@ -36,10 +36,9 @@ class PtyPair {
     reader_ = std::thread([this] { read_master(); });
   }
   ~PtyPair() {
-    stop_ = true;
-    reader_.join();
+    stop_reader();
     ::close(slave_);
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
   }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
@@ -69,6 +68,13 @@ class PtyPair {
       throw std::runtime_error("typing into the pty failed");
     }
   }
+  // The terminal's window closed: the master end goes, and the slave is
+  // hung up. Nothing can be typed or read afterwards.
+  void hang_up() {
+    stop_reader();
+    ::close(master_);
+    master_ = -1;
+  }
   // The terminal's new size, as a window manager sets it.
   void resize(int rows, int columns) const {
     winsize size{};
@@ -78,6 +84,10 @@ class PtyPair {
   }
 
  private:
+  void stop_reader() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
   void read_master() {
     // Signals are for the thread under test.
     sigset_t all;

@@ -7,6 +7,7 @@
 #include <fieldentry/console.h>
 #include <fieldentry/terminal_console.h>
 #include <gtest/gtest.h>
+#include <io.h>
 #include <windows.h>
 
 #include <memory>
@@ -548,6 +549,46 @@ TEST_F(WindowsConsoleTest, CtrlCAsAKeyWhereTheConsoleSignalsItAllTheSame) {
   ASSERT_EQ(WaitForSingleObject(in_, 30000), WAIT_OBJECT_0) << "the key came";
   EXPECT_EQ(keys(*console), std::vector<KeyPress>{ordinary(key::ctrl_c)});
   EXPECT_EQ(settings().input_mode & ENABLE_PROCESSED_INPUT, 0u) << "the console is still ours";
+}
+
+// A console whose input has gone (here its handle is closed under it, as
+// when the console is freed) has hung up: no exit, the event instead,
+// again at every poll, a wait that returns at once, and the settings it
+// can still reach given back.
+TEST_F(WindowsConsoleTest, AFailedReadIsAHangUpWithWhatCanBeGivenBackGivenBack) {
+  TerminalOptions options;
+  options.device = TerminalOptions::Device::descriptors;
+  options.input_fd = _open_osfhandle(reinterpret_cast<intptr_t>(open_device(L"CONIN$")), 0);
+  options.output_fd = _open_osfhandle(reinterpret_cast<intptr_t>(open_device(L"CONOUT$")), 0);
+  ASSERT_GE(options.input_fd, 0);
+  ASSERT_GE(options.output_fd, 0);
+  std::string error;
+  std::unique_ptr<Console> console = open_terminal(1, 1, options, error);
+  ASSERT_NE(console, nullptr) << error;
+  console->clear_screen();
+  console->write_text("drawn");
+  console->set_cursor_shape(cursor_shape::block);
+  console->flush();
+  ASSERT_NE(settings(), before_);
+  EXPECT_FALSE(console->hung_up());
+
+  _close(options.input_fd);
+  EXPECT_EQ(console->poll_key(), hangup_event);
+  EXPECT_TRUE(console->hung_up());
+  for (int i = 0; i < 3; ++i) {
+    console->wait_for_key();
+    EXPECT_EQ(console->poll_key(), hangup_event);
+  }
+  Settings now = settings();
+  now.input_mode = before_.input_mode;  // its handle is gone
+  EXPECT_EQ(now, before_);
+  console->move_cursor(1, 1);
+  console->write_text("dropped");
+  console->flush();
+  console.reset();
+  EXPECT_EQ(text_at(1, 1, 7), L"drawn  ");
+  EXPECT_EQ(settings().attributes, before_.attributes);
+  _close(options.output_fd);
 }
 
 }  // namespace

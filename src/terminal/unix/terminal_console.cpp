@@ -123,7 +123,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
 }
 
 TerminalConsole::~TerminalConsole() {
-  if (started_ && !io_->gone()) {
+  if (started_ && !io_->hung_up()) {
     io_->write(closing_bytes() + input_.paste.off + (clicks_on_ ? input_.clicks.off : ""));
   }
 }
@@ -141,6 +141,10 @@ bool TerminalConsole::find_cursor(std::string& error) {
   if (report) {
     start_at(report->row, report->column);
     return true;
+  }
+  if (io_->hung_up()) {
+    error = "the terminal went away before it reported its cursor position";
+    return false;
   }
   if (without_cursor_report_ == TerminalOptions::WithoutCursorReport::bottom_line) {
     start_at_bottom();
@@ -167,6 +171,8 @@ std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
       }
       break;
     }
+    // A terminal that is gone answers nothing.
+    if (io_->take_hang_up()) break;
     const std::int64_t left = give_up - now_ms();
     if (left <= 0) {
       ++late_reports_;
@@ -283,7 +289,10 @@ void TerminalConsole::prepare_restore() {
 // that inside a paste they are text; typed, they are the signals they were.
 std::optional<KeyPress> TerminalConsole::poll_key() {
   for (;;) {
+    // Whatever was still to come is the hang-up's: the terminal is gone.
+    if (io_->take_hang_up()) return hangup_event;
     const std::optional<KeyPress> key = next_key();
+    if (!key && io_->take_hang_up()) return hangup_event;
     if (!key || key->extended || key->code <= 0 || key->code >= 128) return key;
     const int signal_number = io_->signal_for_key(static_cast<char>(key->code));
     if (signal_number == 0) return key;
@@ -322,7 +331,7 @@ std::optional<KeyPress> TerminalConsole::next_key() {
 }
 
 void TerminalConsole::wait_for_key() {
-  if (act_on_signals() || resize_pending_) return;
+  if (io_->take_hang_up() || act_on_signals() || resize_pending_) return;
   screen_.flush();
   const auto deadline = decoder_.deadline();
   if (!deadline) {

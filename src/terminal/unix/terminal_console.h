@@ -49,6 +49,7 @@ class TerminalConsole final : public Console {
   bool text_is_utf8() const override { return utf8_; }
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
+  bool hung_up() const override { return io_->hung_up(); }
   void beep() override { screen_.beep(); }
   void flush() override { screen_.flush(); }
   PastedText take_paste() override { return decoder_.take_paste(); }

@@ -37,6 +37,12 @@ struct SignalState {
   std::atomic<int> handlers_reading{0};
   std::atomic<bool> shape_changed{false};
   std::atomic<bool> gone{false};
+  // The terminal has hung up, or SIGHUP came with no handler of the
+  // program's own: the console is done with the terminal.
+  std::atomic<bool> hung_up{false};
+  // A hang-up's wake-up, which the console's thread ends once it has seen
+  // the hang-up; set before hung_up.
+  std::atomic<bool> hang_up_wakes{false};
   std::atomic<bool> in_console_modes{false};
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
@@ -160,14 +166,15 @@ void wake_console() {
     pthread_kill(state.console_thread, SIGWINCH);
     return;
   }
-  // While the program has the terminal, whoever gives it back wakes us.
-  if (!state.in_console_modes.load()) return;
+  // While the program has the terminal, whoever gives it back wakes us;
+  // after a hang-up nobody will.
+  if (!state.in_console_modes.load() && !state.hang_up_wakes.load()) return;
   ::tcsetattr(state.input_fd, TCSANOW, &state.wake_modes);
   state.woken.store(true);
 }
 
 void take_terminal_again(bool after_suspension) {
-  if (state.gone.load()) return;
+  if (state.gone.load() || state.hung_up.load()) return;
   ::tcsetattr(state.input_fd, TCSANOW, &state.console_modes);
   state.in_console_modes.store(true);
   if (after_suspension) state.suspended.store(true);
@@ -246,15 +253,41 @@ bool terminal_answers() {
   return ::tcgetattr(state.input_fd, &modes) == 0;
 }
 
-void on_terminal_signal(int signal_number, siginfo_t* info, void* context) {
-  const int saved_errno = errno;
+// The console is done with the terminal; its thread is woken to say so.
+void report_hang_up() {
+  state.hang_up_wakes.store(true);
+  state.hung_up.store(true);
+  wake_console();
+}
+
+// A hang-up is the program's to act on: with no handler of its own it is
+// reported (poll_key's hangup_event), never the end of the program.
+void on_hang_up(siginfo_t* info, void* context) {
   // Not a byte more to a terminal that is gone; one still there (a hang-up
   // sent by kill) is given back as for any other signal.
-  if (signal_number == SIGHUP && !terminal_answers()) state.gone.store(true);
+  if (!terminal_answers()) state.gone.store(true);
+  give_terminal_back(false);
+  if (is_program_handler(state.previous[SIGHUP])) {
+    run_program_handler(SIGHUP, info, context);
+    // A program that takes SIGHUP for something else still has its terminal.
+    if (terminal_answers()) {
+      state.gone.store(false);
+      take_terminal_again(false);
+      return;
+    }
+  }
+  report_hang_up();
+}
+
+void on_terminal_signal(int signal_number, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  if (signal_number == SIGHUP) {
+    on_hang_up(info, context);
+    errno = saved_errno;
+    return;
+  }
   give_terminal_back(signal_number == SIGTSTP);
   const bool goes_on = pass_on(signal_number, info, context);
-  // A program that takes SIGHUP for something else still has its terminal.
-  if (goes_on && signal_number == SIGHUP && terminal_answers()) state.gone.store(false);
   // After abort() the program ends whatever its handler does.
   if (goes_on && signal_number != SIGABRT) take_terminal_again(signal_number == SIGTSTP);
   errno = saved_errno;
@@ -449,6 +482,8 @@ void TerminalIo::start(bool ctrl_c_as_key, bool signal_keys_read, RestoreBytes r
   state.console_thread = pthread_self();
   state.shape_changed.store(false);
   state.gone.store(false);
+  state.hung_up.store(false);
+  state.hang_up_wakes.store(false);
   state.resized.store(false);
   state.resumed.store(false);
   state.suspended.store(false);
@@ -488,10 +523,22 @@ void TerminalIo::send_signal(int signal_number) const {
 
 void TerminalIo::note_shape_changed() { state.shape_changed.store(true); }
 
-bool TerminalIo::gone() const { return state.gone.load(); }
+bool TerminalIo::hung_up() const { return state.hung_up.load(); }
+
+bool TerminalIo::take_hang_up() {
+  if (!state.hung_up.load()) return false;
+  if (!hang_up_taken_) {
+    hang_up_taken_ = true;
+    // The wake-up ends first, so that no handler sets its modes again.
+    state.hang_up_wakes.store(false);
+    state.woken.store(false);
+    if (!state.gone.load()) ::tcsetattr(input_fd_, TCSANOW, &state.saved_modes);
+  }
+  return true;
+}
 
 void TerminalIo::write(std::string_view bytes) {
-  while (!bytes.empty() && !state.gone.load()) {
+  while (!bytes.empty() && !state.hung_up.load()) {
     const ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -506,7 +553,7 @@ void TerminalIo::write(std::string_view bytes) {
 }
 
 bool TerminalIo::events_waiting() const {
-  return state.woken.load() || state.resized.load() || state.resumed.load();
+  return state.woken.load() || state.resized.load() || state.resumed.load() || state.hung_up.load();
 }
 
 SignalEvents TerminalIo::take_signal_events() {
@@ -528,6 +575,7 @@ bool TerminalIo::input_waiting() const {
 }
 
 std::size_t TerminalIo::read(char* buffer, std::size_t capacity) {
+  if (state.hung_up.load()) return 0;
   const ssize_t count = ::read(input_fd_, buffer, capacity);
   if (count > 0) return static_cast<std::size_t>(count);
   if (count < 0 && errno == EINTR) return 0;
@@ -539,6 +587,7 @@ std::size_t TerminalIo::read(char* buffer, std::size_t capacity) {
   // With the wake-up's modes an empty read is the wake-up, not the end.
   if (count == 0 && state.woken.load()) return 0;
   terminal_gone();
+  return 0;
 }
 
 bool TerminalIo::wait_readable(int timeout_ms) {
@@ -558,10 +607,11 @@ bool TerminalIo::wait_readable(int timeout_ms) {
 }
 
 void TerminalIo::terminal_gone() {
-  state.gone.store(true);
-  if (state.in_console_modes.exchange(false)) ::tcsetattr(input_fd_, TCSANOW, &state.saved_modes);
-  std::raise(SIGHUP);
-  std::_Exit(128 + SIGHUP);
+  // A terminal that still answers (a read refused to a process it no
+  // longer serves, say) is given back whole; one gone gets not a byte.
+  if (!terminal_answers()) state.gone.store(true);
+  give_terminal_back(false);
+  state.hung_up.store(true);
 }
 
 }  // namespace fieldentry

@@ -70,10 +70,17 @@ class TerminalIo final : public ByteSink {
   // the old ones stay valid for a handler already reading them.
   void prepare_restore(RestoreBytes restore);
   void note_shape_changed();
-  bool gone() const;
+  // The terminal has gone away (a read or a write said so, or SIGHUP came
+  // while it answered nothing), or SIGHUP came with no handler of the
+  // program's own: the terminal is given back as far as it can be, and
+  // nothing more is read or written.
+  bool hung_up() const;
+  // hung_up(), on the console's thread; the first time, it also ends the
+  // wake-up a handler may have left to end a blocking read.
+  bool take_hang_up();
 
   // Everything written, however many write(2) calls it takes; nothing once
-  // the terminal is gone.
+  // the terminal has hung up.
   void write(std::string_view bytes) override;
 
   // Takes the events signals left (and ends the wake-up that came with them).
@@ -82,14 +89,15 @@ class TerminalIo final : public ByteSink {
   bool input_waiting() const;
   // One read(2). With nothing waiting it blocks until input comes or a
   // signal the console acts on arrives, whenever it arrives: then it returns
-  // 0. Does not return when the terminal is gone.
+  // 0. It returns 0 too once the terminal has hung up (the end of input or
+  // a failed read makes it so).
   std::size_t read(char* buffer, std::size_t capacity);
   // Waits at most timeout_ms (below 0: without limit) for input; returns
   // early, false, for a signal the console acts on.
   bool wait_readable(int timeout_ms);
-  // The terminal has gone away: the program gets SIGHUP and, if it goes
-  // on, ends with the status SIGHUP would have given it.
-  [[noreturn]] void terminal_gone();
+  // A read or a write says the terminal has gone away: it is given back
+  // as far as it can be, and the console has hung up.
+  void terminal_gone();
 
  private:
   TerminalIo(int input_fd, int output_fd, bool owns_fd);
@@ -100,6 +108,7 @@ class TerminalIo final : public ByteSink {
   bool owns_fd_;
   bool started_ = false;
   bool signal_keys_read_ = false;
+  bool hang_up_taken_ = false;
   // Tables a handler may still be reading; freed once none is.
   std::vector<std::unique_ptr<const RestoreBytes>> retired_;
 };

@@ -33,7 +33,7 @@ bool WindowsConsole::apply_modes() {
 
 // The handlers give the rest back (io_, destroyed after this).
 WindowsConsole::~WindowsConsole() {
-  if (!io_->started()) return;
+  if (!io_->started() || io_->hung_up()) return;
   screen_.flush_pending();
   screen_.leave(io_->saved_attributes());
 }
@@ -46,7 +46,20 @@ void WindowsConsole::start_at(COORD cursor) {
   screen_.flush();
 }
 
+void WindowsConsole::clear_screen() {
+  // Once the console has gone only the model changes.
+  if (io_->hung_up()) {
+    screen_.model().clear();
+    return;
+  }
+  screen_.clear();
+}
+
 void WindowsConsole::write_text(std::string_view text) {
+  if (io_->hung_up()) {
+    screen_.model().write_text(text);
+    return;
+  }
   // Only a write on a lower row than before moves where the handlers leave
   // the cursor.
   if (screen_.write_text(text)) note_leave_position();
@@ -111,6 +124,8 @@ void WindowsConsole::take_back_if_given_back() {
 }
 
 std::optional<KeyPress> WindowsConsole::poll_key() {
+  // Whatever was still to come is the hang-up's: the console is gone.
+  if (io_->hung_up()) return hangup_event;
   take_back_if_given_back();
   if (keys_.empty() && !resize_pending_) {
     // Once after a read that took everything: asking again at once would
@@ -134,11 +149,13 @@ std::optional<KeyPress> WindowsConsole::poll_key() {
     }
     return key;
   }
+  if (io_->hung_up()) return hangup_event;
   screen_.flush();
   return std::nullopt;
 }
 
 void WindowsConsole::wait_for_key() {
+  if (io_->hung_up()) return;
   take_back_if_given_back();
   if (!keys_.empty() || resize_pending_) return;
   screen_.flush();

@@ -43,7 +43,7 @@ class WindowsConsole final : public Console {
 
   int rows() const override { return screen_.rows(); }
   int columns() const override { return screen_.columns(); }
-  void clear_screen() override { screen_.clear(); }
+  void clear_screen() override;
   void move_cursor(int row, int column) override { screen_.model().move_cursor(row, column); }
   void move_to_column(int column) override { screen_.model().move_to_column(column); }
   void set_cursor_visible(bool visible) override { screen_.model().set_cursor_visible(visible); }
@@ -63,10 +63,15 @@ class WindowsConsole final : public Console {
   bool text_is_utf8() const override { return true; }
   std::optional<KeyPress> poll_key() override;
   void wait_for_key() override;
-  void beep() override { screen_.beep(); }
+  void beep() override {
+    if (!io_->hung_up()) screen_.beep();
+  }
   bool report_clicks(bool on) override;
   MouseClick take_click() override { return std::exchange(last_click_, {}); }
-  void flush() override { screen_.flush(); }
+  void flush() override {
+    if (!io_->hung_up()) screen_.flush();
+  }
+  bool hung_up() const override { return io_->hung_up(); }
   const ScreenModel* screen_model() const override { return &screen_.model(); }
 
  private:

@@ -36,14 +36,25 @@ struct ProcessConsole {
   std::atomic<std::uint32_t> leave_at{0};
   // A handler gave the console back; the program may still go on.
   std::atomic<bool> given_back{false};
+  // The console has gone (closed, or its input failed): the program is
+  // told, and nothing more is read or written.
+  std::atomic<bool> hung_up{false};
+  // Set with hung_up, so that a wait for input ends.
+  HANDLE hang_up_event = nullptr;
+  // The close handler is running. Windows holds the handlers' lock
+  // meanwhile: removing a handler would wait for it to return, and its
+  // return lets Windows end the process.
+  std::atomic<bool> closing{false};
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
 };
 
 ProcessConsole process_console;
 
-// The status of a process its console's closing ends (STATUS_CONTROL_C_EXIT).
-constexpr UINT console_closed_status = 0xC000013A;
+// Windows ends a process a few seconds after its console's closing (five
+// by default) unless it ends itself first: the close handler waits this
+// long for the program, then lets the handlers from before act.
+constexpr DWORD close_grace_ms = 4000;
 
 std::uint32_t packed(COORD at) {
   return static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.Y)) << 16 |
@@ -88,10 +99,25 @@ void put_ctrl_c_key(HANDLE input) {
   WriteConsoleInputW(input, &record, 1, &written);
 }
 
+void report_hang_up() {
+  process_console.hung_up = true;
+  if (process_console.hang_up_event != nullptr) SetEvent(process_console.hang_up_event);
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
   if (event == CTRL_C_EVENT && process_console.ctrl_c_as_key) {
     put_ctrl_c_key(process_console.saved.input);
     return TRUE;
+  }
+  if (event == CTRL_CLOSE_EVENT) {
+    // Reported, not acted on: the program's thread hears of it and may save
+    // what the user typed before it ends the process itself; returning
+    // would let Windows end it at once.
+    process_console.closing = true;
+    give_back_from_handler();
+    report_hang_up();
+    Sleep(close_grace_ms);
+    return FALSE;
   }
   // Then the handlers from before open_terminal, or the default one.
   give_back_from_handler();
@@ -118,7 +144,8 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-  SetConsoleCtrlHandler(on_console_event, FALSE);
+  // The process ends within seconds anyway.
+  if (!process_console.closing) SetConsoleCtrlHandler(on_console_event, FALSE);
   // A filter or handler the program set meanwhile is left in place.
   const LPTOP_LEVEL_EXCEPTION_FILTER current =
       SetUnhandledExceptionFilter(process_console.previous_filter);
@@ -222,8 +249,13 @@ std::unique_ptr<WindowsIo> WindowsIo::open(const TerminalOptions& options, std::
 
 WindowsIo::~WindowsIo() {
   if (started_) {
-    give_back(process_console.saved);
+    if (!process_console.hung_up) give_back(process_console.saved);
     remove_handlers();
+    // The close handler may still set it.
+    if (!process_console.closing) {
+      CloseHandle(process_console.hang_up_event);
+      process_console.hang_up_event = nullptr;
+    }
   }
   if (saved_) process_console.open = false;
 }
@@ -255,6 +287,8 @@ void WindowsIo::start(bool ctrl_c_as_key) {
   ctrl_c_as_key_ = ctrl_c_as_key;
   process_console.ctrl_c_as_key = ctrl_c_as_key;
   process_console.given_back = false;
+  process_console.hung_up = false;
+  process_console.hang_up_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   install_handlers();
   started_ = true;
 }
@@ -289,25 +323,34 @@ void WindowsIo::leave_cursor_at(COORD at) { process_console.leave_at = packed(at
 
 bool WindowsIo::given_back_meanwhile() { return process_console.given_back.exchange(false); }
 
+bool WindowsIo::hung_up() const { return process_console.hung_up; }
+
 std::span<const INPUT_RECORD> WindowsIo::read(bool& took_all) {
+  if (process_console.hung_up) return {};
   DWORD waiting = 0;
-  if (!GetNumberOfConsoleInputEvents(handles_.input, &waiting)) console_gone();
+  if (!GetNumberOfConsoleInputEvents(handles_.input, &waiting)) {
+    console_gone();
+    return {};
+  }
   if (waiting == 0) return {};
   DWORD count = 0;
   if (!ReadConsoleInputW(handles_.input, records_, std::min(waiting, records_per_read), &count)) {
     console_gone();
+    return {};
   }
   took_all = count == waiting;
   return {records_, count};
 }
 
 void WindowsIo::wait() {
-  if (WaitForSingleObject(handles_.input, INFINITE) == WAIT_FAILED) console_gone();
+  if (process_console.hung_up) return;
+  const HANDLE either[] = {handles_.input, process_console.hang_up_event};
+  if (WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_FAILED) console_gone();
 }
 
 void WindowsIo::console_gone() {
   give_back_from_handler();
-  ExitProcess(console_closed_status);
+  report_hang_up();
 }
 
 }  // namespace fieldentry

@@ -69,20 +69,25 @@ class WindowsIo {
   // went on): the console is the caller's to take back.
   bool given_back_meanwhile();
 
+  // The console has gone: closed (CTRL_CLOSE_EVENT), or its input failed.
+  // The settings are given back as far as they can be; nothing more is
+  // read, and waits return at once.
+  bool hung_up() const;
+
   // The records waiting, as many as fit, without waiting; none when none
-  // are. `took_all`: no more were waiting. Does not return when the
-  // console's input has gone.
+  // are, or once the console has hung up (a failed read makes it so).
+  // `took_all`: no more were waiting.
   std::span<const INPUT_RECORD> read(bool& took_all);
-  // Waits until input comes; does not return when the input has gone.
+  // Waits until input comes, or the console hangs up.
   void wait();
 
  private:
   explicit WindowsIo(ConsoleHandles handles) : handles_(std::move(handles)) {}
   DWORD input_mode() const;
   // The console's input has gone (the console was closed or freed):
-  // nothing can come any more, and waiting would only spin. The program
-  // ends as a console's closing ends it, with the settings given back.
-  [[noreturn]] void console_gone();
+  // nothing can come any more, and waiting would only spin. The settings
+  // are given back and the console has hung up.
+  void console_gone();
 
   static constexpr DWORD records_per_read = 128;
 

@@ -13,6 +13,7 @@
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
 #include "tools/field_kinds.h"
+#include "tools/hang_up.h"
 
 namespace {
 
@@ -69,8 +70,10 @@ int main(int argc, char** argv) {
     console.reset();
     return fail(e.what());
   }
+  const bool hung_up = console->hung_up();
   // The terminal is itself again, the cursor on the line below the prompt.
   console.reset();
+  if (hung_up) return tools::end_after_hang_up();
 
   const ask::Ending ending = ask::ending_for_key(result.key_code);
   if (ending.status != ask::status_cancelled) {

@@ -12,6 +12,7 @@
 #include "tools/form/form_layout.h"
 #include "tools/form/form_options.h"
 #include "tools/form/form_output.h"
+#include "tools/hang_up.h"
 
 namespace {
 
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
     console.reset();
     return fail(e.what());
   }
+  const bool hung_up = console->hung_up();
   // The terminal is itself again, the cursor on the line below the form.
   console.reset();
+  if (hung_up) return tools::end_after_hang_up();
 
   if (!result.submitted) return status_cancelled;
   const std::string text = submitted_text(options, result);
