@@ -197,16 +197,14 @@ bool FieldEditor::Field::is_checked(int code) const {
 }
 
 std::optional<std::string> FieldEditor::Field::rule_refusal() const {
-  const auto in_words = [&](std::string own) {
-    return setup_.rule_message.empty() ? std::move(own) : setup_.rule_message;
-  };
-  if (setup_.required && empty()) return in_words("required");
-  if (setup_.number_rule) {
-    if (std::optional<std::string> refusal = setup_.number_rule(text())) {
-      return in_words(std::move(*refusal));
-    }
+  std::optional<std::string> refusal;
+  if (setup_.required && empty()) {
+    refusal = "required";
+  } else if (setup_.number_rule) {
+    refusal = setup_.number_rule(text());
   }
-  return std::nullopt;
+  if (refusal && !setup_.rule_message.empty()) refusal = setup_.rule_message;
+  return refusal;
 }
 
 void FieldEditor::Field::end_with(int code) {
