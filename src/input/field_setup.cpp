@@ -334,8 +334,9 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
 
 namespace {
 
-// `any_text`: a shown field that holds text of any length, already safe.
-FieldSetup setup_of(const Console& console, const FieldOptions& options, bool any_text) {
+// `holds_any_text`: a shown field that holds text of any length, already
+// made safe.
+FieldSetup setup_of(const Console& console, const FieldOptions& options, bool holds_any_text) {
   check_field_fits(console, options.row, options.column, options.width);
   const bool utf8 = console.text_is_utf8();
   check_showable(options.text, utf8, "the initial text");
@@ -380,7 +381,7 @@ FieldSetup setup_of(const Console& console, const FieldOptions& options, bool an
   look.scrolls = setup.max_length == unlimited_length || setup.max_length > options.width ||
                  cells_shown(measure, look) > options.width;
   look.markers = look.scrolls && options.width >= 4;
-  if (any_text) {
+  if (holds_any_text) {
     look.from_start = true;
     return setup;
   }
