@@ -446,6 +446,9 @@ OptionsSetup read_options(Reader& in) {
     };
     o.message_row = 1 + (o.row % fieldentry::default_rows);
     o.message_column = o.column;
+    // A numeric field's own refusal says the same, so that what a masked
+    // field writes stays within the characters it may write.
+    o.rule_message = check_message;
   }
   const int length = in.next() % 46;
   o.max_length = length == 0 ? 0 : length == 1 ? fieldentry::unlimited_length : length - 1;

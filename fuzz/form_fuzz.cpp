@@ -4,7 +4,8 @@
 // The first bytes shape the form: four fields, each read-only or not,
 // numeric or not, masked or not, checked or not, skipped while the first
 // field is empty or not; a reaction that sets the last field to the length
-// of the others; submit keys; the screen's size. The rest are keys (see
+// of the others, wider than it at times; submit keys; the field it starts
+// in; the screen's size. The rest are keys (see
 // next_key). After each key, the invariants of any form: the user is in a
 // field that can be entered, or in none; the cursor stands in that field;
 // each field shows its value; one beep at most; a submitted form's values
@@ -82,10 +83,19 @@ fieldentry::FormOptions read_form(Reader& in) {
       if (field == field_count - 1) return;
       std::size_t total = 0;
       for (int i = 0; i + 1 < field_count; ++i) total += form.value(i).size();
-      form.set_value(field_count - 1, std::to_string(total % 1000));
+      // Up to five cells in four: a read-only field shows any value.
+      form.set_value(field_count - 1, std::to_string(total * 1001));
     };
   }
   options.message_row = (b & 8) != 0 ? 8 : 0;
+  if ((b & 0x10) != 0) {
+    // Starting in the last field that is not read-only.
+    for (int i = field_count - 1; i >= 0; --i) {
+      if (options.fields[static_cast<std::size_t>(i)].read_only) continue;
+      options.start_field = options.fields[static_cast<std::size_t>(i)].name;
+      break;
+    }
+  }
   return options;
 }
 

@@ -21,7 +21,6 @@ FormField field(const char* label, int row, int width, int numeric) {
   f.field.column = field_column;
   f.field.width = width;
   f.field.numeric = numeric;
-  f.field.filter = fieldentry::numeric_filter(numeric);
   return f;
 }
 

@@ -63,6 +63,12 @@
 // field draws itself again; while it does not fit the screen, keys that edit
 // or move and pastes are refused, and Enter, Esc and the asked-for keys
 // still end it.
+//
+// An exception thrown by the program's own filter or check leaves
+// field_input as it is, unchanged, once the field is finished as on any
+// return (the cursor hidden, the thin-bar shape, the colours found). The
+// key it came from has changed nothing: a FieldEditor holds the text it had
+// before that key, and may go on.
 #pragma once
 
 #include <fieldentry/console.h>
@@ -121,10 +127,15 @@ struct FieldOptions {
   int column = 1;
   int width = 10;
   // any_text, whole_number, or n > 0: at most n characters after the point,
-  // key by key, as numeric_filter(numeric) takes them. Whether the text is a
-  // complete number on leaving is complete_number's check: give it as
+  // key by key, as numeric_filter(numeric) takes them. Leaving with one of
+  // `checked_keys` needs a complete number (what complete_number(numeric)
+  // accepts: "-", "." and "-." are refused, an empty text is not), with
+  // complete_number's message or rule_message, after `required` and before
   // `check`.
   int numeric = any_text;
+  // Lets an incomplete number ("-", ".") leave a numeric field, as the
+  // classic call does.
+  bool accept_incomplete_number = false;
   // Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page Down end the field
   // too (the classic call refuses Shift-Tab).
   bool report_keys = false;
@@ -171,8 +182,8 @@ struct FieldOptions {
   TextCheck check = {};
   std::vector<int> checked_keys = {key::enter};
   // Leaving with one of `checked_keys` needs a text: an empty one (in a
-  // picture, no position filled) is refused, before `check`, with
-  // "required".
+  // picture, no position filled) is refused, before the number's rule and
+  // `check`, with "required".
   bool required = false;
   // When the field is drawn or entered holding a text, the first character
   // typed or pasted replaces all of it; a key that moves keeps it, and
@@ -194,8 +205,8 @@ struct FieldOptions {
   // choice_list_rows), above it only where there is no row below: a
   // program drawing amid the shell's lines leaves room below (fresh_rows).
   std::vector<std::string> choices = {};
-  // In place of the words of the field's own rule on leaving ("required"),
-  // when not empty.
+  // In place of the words of the field's own rules on leaving ("required",
+  // a numeric field's "Please give a whole number."), when not empty.
   std::string rule_message = {};
   // 0 or a row of the screen; a column of the screen, not one of the
   // field's. On the field's row, left of it, the message is cut before it.
@@ -235,16 +246,30 @@ FieldResult field_input(Console& console, const FieldOptions& field);
 void field_input(Console& console, std::int16_t row, std::int16_t column, std::int16_t width,
                  std::int16_t numeric, std::int16_t& key_code, std::string& text);
 
+// What a FieldEditor is for: a field the user enters, or one that only
+// shows a value (a form's read-only field). A shown field holds any text:
+// its limit and width do not bound it, it is drawn from its first
+// character with a '>' in its last cell where text is hidden (in fields of
+// four cells or more; cut at the last cell otherwise), and what cannot be
+// shown (control characters, bytes that are not UTF-8; on a console whose
+// text is not UTF-8, anything but ASCII 32-126) is '?', each character,
+// in the text it holds. A picture, choices or yes_no keep their rules: such
+// a field holds only what they take. It refuses every key but resize_event.
+enum class FieldRole { entry, display };
+
 // Throws FieldOffScreen, naming the values, unless the field fits the screen.
 void check_field_fits(const Console& console, int row, int column, int width);
 // Throws what field_input(console, options) would throw before drawing
 // (FieldOffScreen, FieldTextInvalid, FieldOptionsInvalid), for a program
-// that draws around the field first.
-void check_field_options(const Console& console, const FieldOptions& options);
+// that draws around the field first; with FieldRole::display, what a
+// FieldEditor that shows the field would throw.
+void check_field_options(const Console& console, const FieldOptions& options,
+                         FieldRole role = FieldRole::entry);
 
 // The field routine one key at a time, for callers and tests that drive it
 // themselves. field_input is: construct, then until done(): sound the pending
-// beep, wait for a key, handle_key(key); then finish().
+// beep, wait for a key, handle_key(key); then finish(), also when handle_key
+// throws.
 class FieldEditor {
  public:
   // The classic call's field. Draws it and puts the cursor on its first
@@ -254,12 +279,15 @@ class FieldEditor {
   // The field of field_input(console, field); throws FieldOffScreen,
   // FieldTextInvalid or FieldOptionsInvalid before anything is drawn.
   explicit FieldEditor(Console& console, const FieldOptions& field);
+  FieldEditor(Console& console, const FieldOptions& field, FieldRole role);
   FieldEditor(FieldEditor&&) noexcept;
   FieldEditor& operator=(FieldEditor&&) = delete;
   ~FieldEditor();
 
   // Any key press, resize_event and paste_event included (a paste's text
-  // is taken from the console here).
+  // is taken from the console here). When the program's filter or check
+  // throws, the exception comes through and the text is as it was before
+  // the key.
   void handle_key(KeyPress key);
   // Gives the signal for a refused key, once.
   void sound_pending_beep();
@@ -277,8 +305,14 @@ class FieldEditor {
   // Replaces the text with one the field could hold (characters it can
   // show, within its limit, in its cells unless it scrolls; otherwise
   // FieldTextInvalid, nothing changed) and draws it where the field fits
-  // the screen, the cursor after it.
+  // the screen, the cursor after it. A shown field (FieldRole::display)
+  // takes any text, as its constructor does.
   void replace_text(const std::string& text);
+  // Why the field's own rules refuse its text on leaving with a checked
+  // key, before any check: "required" for an empty text where it is
+  // required, complete_number's message for an incomplete number (both
+  // rule_message when it is set); nothing when they accept it.
+  std::optional<std::string> rule_refusal() const;
   // Refuses the key just handled for a reason given by the caller: one beep
   // pending and the message shown as the field's check's would be.
   void refuse(const std::string& message);

@@ -22,14 +22,32 @@
 // field before was left in (overwrite at first), so with the cursor at the
 // end typing adds to the text in either mode.
 //
-// Checks: a field's check (FieldOptions::check) runs when the user leaves
-// it forwards (Tab, Down, Enter, Page Down, a click on a later field) and
-// when the form is submitted; a refusal keeps the user in the field, the
-// cursor where it was, with one beep and the message on the form's message
-// line until the next key that is not refused. Submitting checks the field
-// the user is in, then every other field that can be entered, then the
-// whole form (FormOptions::check); a refusal goes to the field it concerns,
-// with its message.
+// Checks: a field's own rules (required, a complete number in a numeric
+// mode unless FieldOptions::accept_incomplete_number) and then its check
+// (FieldOptions::check) run when the user leaves it forwards (Tab, Down,
+// Enter, Page Down, a click on a later field) and when the form is
+// submitted; a refusal keeps the user in the field, the cursor where it
+// was, with one beep and the message on the form's message line until the
+// next key that is not refused. Submitting checks the field the user is
+// in, then every other field that can be entered, then the whole form
+// (FormOptions::check); a refusal goes to the field it concerns, with its
+// message.
+//
+// The program's own callbacks (a field's filter and check, skip_when,
+// on_change, FormOptions::check) may throw: the exception leaves
+// Form::run as it is, once the form is finished as on any return (the
+// cursor hidden, the thin-bar shape, the colours found). The form keeps
+// the values as they stood: what the user typed up to the key, that key's
+// edit too when on_change threw after it (a filter's throw undoes its key).
+// run() again goes on in the field the user was in, unless the form was
+// done: an Esc whose on_change threw has cancelled it. A skip_when that
+// throws from the constructor leaves the console as the form found it.
+//
+// Starting elsewhere: FormOptions::start_field names the field the user
+// starts in, and go_to moves there at any time, unchecked, as going back
+// is. A read-only field is never entered: naming one is an error. A field
+// whose skip_when says so at that moment gives way to the next that can be
+// entered, going round as Tab does (none: nothing moves).
 //
 // The form draws itself again after the screen changes size (a field that
 // no longer fits is left out until it fits again) and, on a terminal, the
@@ -79,7 +97,9 @@ struct FormField {
   // field and the message's place are the form's: report_keys,
   // report_home_end, checked_keys and the message options are not used.
   FieldOptions field = {};
-  // Shown, never entered; a program may set its value.
+  // Shown, never entered; a program may set its value. It shows any value
+  // (see Form::set_value), as FieldRole::display does: `text` and
+  // max_length do not bound it.
   bool read_only = false;
   FormCondition skip_when = {};
   // Filling the field (every position of its picture, or as many cells as
@@ -110,6 +130,9 @@ struct FormOptions {
   int message_row = 0;
   int message_column = 1;
   FormColors colors = {};
+  // The name of the field the user starts in (see the top of this file);
+  // empty for the first that can be entered.
+  std::string start_field = {};
 };
 
 struct FormResult {
@@ -128,16 +151,19 @@ struct FormResult {
 class Form {
  public:
   // Draws the labels and the fields, and puts the cursor after the text of
-  // the first field that can be entered. Throws before drawing anything:
-  // FieldOffScreen for a field or a label not on the screen,
-  // FieldTextInvalid for a form without fields, fields or labels that
-  // overlap, names given twice, and what field_input would throw for a
-  // field.
+  // the start field, or of the first field that can be entered. Throws
+  // before drawing anything: FieldOffScreen for a field or a label not on
+  // the screen, FieldOptionsInvalid for a form without fields, fields or
+  // labels that overlap, names given twice, a start_field no field has or
+  // one that is read-only, and what field_input would throw for a field
+  // (FieldTextInvalid for a text it cannot take).
   Form(Console& console, FormOptions options);
   Form(Form&&) noexcept;
   Form& operator=(Form&&) = delete;
   ~Form();
 
+  // The key loop; a program's callback that throws comes through it, the
+  // form finished (see the top of this file).
   FormResult run();
 
   // Any key press, resize_event, paste_event and click_event included.
@@ -166,11 +192,31 @@ class Form {
   const std::string& value(int index) const;
   const std::string& value(std::string_view name) const;
   std::vector<std::string> values() const;
-  // Draws the field again with this value, one it could hold (otherwise
-  // FieldTextInvalid, nothing changed: see FieldEditor::replace_text); the
-  // cursor goes after it when it is the current field. No reaction is told.
+  // Gives the field this value and draws it again, in the field's colours,
+  // the console's colours and cursor left as they were for the field the
+  // user is in. No reaction is told (on_change is not called), nothing is
+  // checked, and the initial value Esc gives back stays as it was.
+  // - A read-only field takes any text: drawn from its first character,
+  //   a '>' in its last cell where there is more (in fields of four cells
+  //   or more; cut at the last cell otherwise); each character it cannot
+  //   show (a control character, a byte that is not UTF-8; on a console
+  //   whose text is not UTF-8, anything but ASCII 32-126) is '?', and its
+  //   value() is the text as shown. With a picture, choices or yes_no it
+  //   holds only what they take, as an editable field does.
+  // - An editable field takes a text it could hold (characters it can
+  //   show, within max_length, in its cells unless it scrolls; what its
+  //   picture, choices or yes_no take; otherwise FieldTextInvalid, nothing
+  //   changed). The numeric rules are not asked: the check on leaving is.
+  //   In the field the user is in, the cursor goes after the text.
+  // By name: std::out_of_range for a name no field has.
   void set_value(int index, const std::string& text);
   void set_value(std::string_view name, const std::string& text);
+  // The user to that field, the cursor after its text, without checking
+  // the field left (see the top of this file): std::out_of_range for an
+  // index or a name no field has, std::invalid_argument for a read-only
+  // field.
+  void go_to(int index);
+  void go_to(std::string_view name);
 
  private:
   class State;

@@ -44,6 +44,10 @@ class Form::State {
   void handle_key(KeyPress key);
   void sound_pending_beep();
   void finish();
+  // After finish() on a way out that was not the end (a program's callback
+  // threw), the cursor back in the field the user is in.
+  void resume_after_finish();
+  void go_to(int index);
 
   Form* owner = nullptr;
   Console& console;
@@ -108,6 +112,12 @@ class Form::State {
   void edit(KeyPress key);
   void redraw_after_resize();
   void refuse() { beep_pending_ = true; }
+  FieldRole role_of(const Entry& e) const {
+    return e.spec.read_only ? FieldRole::display : FieldRole::entry;
+  }
+  int start_index() const;
+  // The field itself, or the next that can be entered, going round.
+  int enterable_from(int index) const { return can_enter(index) ? index : next_after(index, true); }
 
   std::vector<Entry> entries_;
   int colors_found_foreground_;
@@ -115,6 +125,7 @@ class Form::State {
   int current_ = -1;
   bool insert_ = false;
   bool beep_pending_ = false;
+  bool finished_ = false;
 };
 
 Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
@@ -126,16 +137,34 @@ Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
   prepare_entries(screen);
   check_overlaps();
   check_names();
+  start_index();
   draw_labels();
   for (int i = 0; i < size(); ++i) {
     open_editor(i, entry(i).initial);
     editor(i).leave();
+    // A read-only field's value is what it shows.
+    if (entry(i).spec.read_only) entry(i).initial = editor(i).work_text();
   }
+}
+
+// The field options.start_field names, checked before anything is drawn;
+// -1 for the first field that can be entered.
+int Form::State::start_index() const {
+  const std::string& name = options.start_field;
+  if (name.empty()) return -1;
+  const int index = index_of(name);
+  if (index < 0) throw FieldOptionsInvalid("start_field: no field is named " + quoted(name));
+  if (entry(index).spec.read_only) {
+    throw FieldOptionsInvalid("start_field: the field " + quoted(name) +
+                              " is read-only and is never entered");
+  }
+  return index;
 }
 
 // Once the form exists: the fields' conditions may ask it for values.
 void Form::State::enter_first_field() {
-  current_ = first_to_enter();
+  const int start = start_index();
+  current_ = start < 0 ? first_to_enter() : enterable_from(start);
   if (current_ < 0) return;
   use_colors_of(current_);
   editor(current_).enter(insert_);
@@ -170,7 +199,7 @@ void Form::State::prepare_entries(const Console& screen) {
     field.message_background = options.colors.message_background;
     const std::string which = "the field " + quoted(e.name) + ": ";
     try {
-      check_field_options(screen, field);
+      check_field_options(screen, field, role_of(e));
     } catch (const FieldOffScreen& error) {
       throw FieldOffScreen(which + error.what());
     } catch (const FieldTextInvalid& error) {
@@ -256,7 +285,7 @@ void Form::State::open_editor(int index, const std::string& text) {
   FieldOptions field = e.editor_options;
   field.text = text;
   use_colors_of(index);
-  e.editor.emplace(console, field);
+  e.editor.emplace(console, field, role_of(e));
 }
 
 int Form::State::index_of(std::string_view name) const {
@@ -389,13 +418,11 @@ void Form::State::go(int target, Direction direction) {
   editor(current_).enter(insert_);
 }
 
-// Why the field's value cannot be submitted: empty where it is required,
-// or its check's refusal.
+// Why the field's value cannot be submitted: its own rules' refusal (empty
+// where it is required, an incomplete number), or its check's.
 std::optional<std::string> Form::State::refusal_of(int index) const {
   const FieldOptions& field = entry(index).spec.field;
-  if (field.required && editor(index).empty()) {
-    return field.rule_message.empty() ? std::string("required") : field.rule_message;
-  }
+  if (std::optional<std::string> refusal = editor(index).rule_refusal()) return refusal;
   if (!field.check) return std::nullopt;
   return field.check(value(index));
 }
@@ -446,12 +473,13 @@ void Form::State::cancel() {
     editor(i).leave();
     if (!entry(i).spec.read_only) changed.push_back(i);
   }
-  if (options.on_change) {
-    for (const int i : changed) options.on_change(*owner, i);
-  }
+  // Cancelled before the program hears of it, should its reaction throw.
   done = true;
   submitted = false;
   key_code = key::escape;
+  if (options.on_change) {
+    for (const int i : changed) options.on_change(*owner, i);
+  }
 }
 
 // The terminal is gone: the values as they stand, for the program to save;
@@ -513,6 +541,7 @@ void Form::State::sound_pending_beep() {
 }
 
 void Form::State::finish() {
+  finished_ = true;
   if (key_code == scan::hangup) return;
   if (current_ >= 0) {
     editor(current_).finish();
@@ -523,11 +552,38 @@ void Form::State::finish() {
   console.set_colors(colors_found_foreground_, colors_found_background_);
 }
 
+void Form::State::resume_after_finish() {
+  if (!finished_ || done) return;
+  finished_ = false;
+  if (current_ < 0) return;
+  use_colors_of(current_);
+  console.set_cursor_shape(editor(current_).insert_mode() ? cursor_shape::block
+                                                          : cursor_shape::bar);
+  editor(current_).resume();
+}
+
+// The program's move: nothing is checked, as going back is not.
+void Form::State::go_to(int index) {
+  if (entry(index).spec.read_only) {
+    throw std::invalid_argument("the field " + quoted(entry(index).name) +
+                                " is read-only and cannot be gone to");
+  }
+  const int target = enterable_from(index);
+  if (target < 0 || target == current_) return;
+  go(target, Direction::backward);
+}
+
 // ---- Form ----
 
 Form::Form(Console& console, FormOptions options)
     : state_(std::make_unique<State>(*this, console, std::move(options))) {
-  state_->enter_first_field();
+  try {
+    state_->enter_first_field();
+  } catch (...) {
+    // A condition of the program's threw: the console as the form found it.
+    state_->finish();
+    throw;
+  }
 }
 
 Form::Form(Form&& other) noexcept : state_(std::move(other.state_)) {
@@ -537,6 +593,7 @@ Form::Form(Form&& other) noexcept : state_(std::move(other.state_)) {
 Form::~Form() = default;
 
 FormResult Form::run() {
+  state_->resume_after_finish();
   run_key_loop(state_->console, *this);
   return {submitted(), key_code(), values()};
 }
@@ -571,6 +628,14 @@ std::vector<std::string> Form::values() const {
 }
 
 void Form::set_value(int index, const std::string& text) { state_->set_value(index, text); }
+void Form::go_to(int index) { state_->go_to(index); }
+
+void Form::go_to(std::string_view name) {
+  const int index = index_of(name);
+  if (index < 0)
+    throw std::out_of_range("the form has no field named \"" + std::string(name) + "\"");
+  go_to(index);
+}
 
 void Form::set_value(std::string_view name, const std::string& text) {
   const int index = index_of(name);

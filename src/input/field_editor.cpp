@@ -40,6 +40,7 @@ FieldEditor::Field::Field(Console& console, FieldSetup setup)
   replace_pending_ = setup_.first_key_replaces && !empty();
   if (setup_.choices) update_choice();
   draw_all(false);
+  if (setup_.display) console_.set_cursor_visible(false);
 }
 
 void FieldEditor::Field::refuse() {
@@ -61,6 +62,7 @@ void FieldEditor::Field::finish() {
 }
 
 void FieldEditor::Field::leave() {
+  if (list_) close_list();
   clear_message();
   spell_choice();
   console_.set_cursor_visible(false);
@@ -80,18 +82,20 @@ void FieldEditor::Field::enter(bool insert) {
 }
 
 void FieldEditor::Field::replace_text(const std::string& text) {
-  check_replacement_text(setup_, text);
+  const std::string held = held_text(setup_, text);
+  check_replacement_text(setup_, held);
   clear_message();
   if (setup_.picture) {
-    picture_assign(picture_text(setup_, text));
+    picture_assign(picture_text(setup_, held));
     cursor_ = picture_end();
   } else {
-    line_.assign(text);
+    line_.assign(held);
     cursor_ = line_.size();
   }
   if (setup_.choices) update_choice();
   view_.restart();
   if (fits_screen_) draw_all(true);
+  if (setup_.display) console_.set_cursor_visible(false);
 }
 
 void FieldEditor::Field::resume() {
@@ -130,6 +134,10 @@ void FieldEditor::Field::handle_key(KeyPress key) {
   }
   if (list_ && list_key(key)) return;
   if (key == resize_event) return redraw_after_resize();
+  if (setup_.display) {
+    if (key == paste_event) console_.take_paste();
+    return refuse();
+  }
   const bool message_before = message_.shown();
   refused_ = false;
   // Only the key right after coming in replaces; any key ends the chance.
@@ -196,9 +204,20 @@ bool FieldEditor::Field::is_checked(int code) const {
          setup_.checked_keys.end();
 }
 
+std::optional<std::string> FieldEditor::Field::rule_refusal() const {
+  std::optional<std::string> refusal;
+  if (setup_.required && empty()) {
+    refusal = "required";
+  } else if (setup_.number_rule) {
+    refusal = setup_.number_rule(text());
+  }
+  if (refusal && !setup_.rule_message.empty()) refusal = setup_.rule_message;
+  return refusal;
+}
+
 void FieldEditor::Field::end_with(int code) {
-  if (code != key::escape && setup_.required && empty() && is_checked(code)) {
-    return refuse_with(setup_.rule_message.empty() ? "required" : setup_.rule_message);
+  if (code != key::escape && is_checked(code)) {
+    if (std::optional<std::string> refusal = rule_refusal()) return refuse_with(*refusal);
   }
   if (code != key::escape && setup_.check && is_checked(code)) {
     if (std::optional<std::string> message = setup_.check(text())) {
@@ -330,8 +349,19 @@ template <typename Edit>
 void FieldEditor::Field::edit(int at, Edit change) {
   const int size = line_.size();
   const int shown = look().shown_cells(size, line_.total_cells());
+  const int cursor = cursor_;
   line_.open(at);
-  const bool changed = change();
+  const GraphemeLine::Mark opened = line_.mark();
+  bool changed = false;
+  try {
+    changed = change();
+  } catch (...) {
+    // The program's filter threw: the text as it was before the key.
+    line_.restore(opened);
+    line_.close();
+    cursor_ = cursor;
+    throw;
+  }
   cursor_ = line_.close();
   if (!changed) return;
   // One character for one as wide leaves the rest where it was.
@@ -547,6 +577,10 @@ void FieldEditor::Field::picture_type(char32_t code_point) {
 
 // Fills positions from the cursor on; returns whether something was refused.
 bool FieldEditor::Field::picture_paste(std::string_view text) {
+  // A picture is a few cells: what it held is cheap to keep for a throw.
+  const std::string shown_before = line_.text();
+  const std::vector<bool> filled_before = filled_;
+  const int cursor_before = cursor_;
   if (replacing_) {
     picture_assign(picture_text(setup_, ""));
     cursor_ = picture().first_position();
@@ -554,6 +588,19 @@ bool FieldEditor::Field::picture_paste(std::string_view text) {
     view_.draw_all(line_, cursor_, true);
   }
   if (!paste_filler_) paste_filler_.emplace(picture(), cursor_);
+  try {
+    return picture_paste_piece(text);
+  } catch (...) {
+    // The program's filter threw: the piece goes, what was there before stays.
+    picture_assign({shown_before, filled_before});
+    cursor_ = cursor_before;
+    paste_filler_.reset();
+    if (fits_screen_) draw_all(true);
+    throw;
+  }
+}
+
+bool FieldEditor::Field::picture_paste_piece(std::string_view text) {
   PictureFiller& filler = *paste_filler_;
   const bool utf8 = setup_.console_utf8;
   int first = -1;

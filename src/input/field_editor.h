@@ -34,6 +34,7 @@ class FieldEditor::Field final : private PasteTarget {
   void replace_text(const std::string& text);
   void resume();
   void refuse_with(const std::string& message);
+  std::optional<std::string> rule_refusal() const;
 
   bool done() const { return done_; }
   bool empty() const;
@@ -101,6 +102,7 @@ class FieldEditor::Field final : private PasteTarget {
   void picture_erase_left();
   void picture_type(char32_t code_point);
   bool picture_paste(std::string_view text);
+  bool picture_paste_piece(std::string_view text);
   bool picture_put(int position, char32_t code_point, std::string_view bytes);
   void picture_clear(int position);
   void picture_filled(int first, int cursor);

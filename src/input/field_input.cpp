@@ -16,7 +16,10 @@ FieldEditor::FieldEditor(Console& console, int row, int column, int width, int n
           console, classic_setup(console, row, column, width, numeric, report_keys, text))) {}
 
 FieldEditor::FieldEditor(Console& console, const FieldOptions& field)
-    : field_(std::make_unique<Field>(console, options_setup(console, field))) {}
+    : FieldEditor(console, field, FieldRole::entry) {}
+
+FieldEditor::FieldEditor(Console& console, const FieldOptions& field, FieldRole role)
+    : field_(std::make_unique<Field>(console, options_setup(console, field, role))) {}
 
 FieldEditor::FieldEditor(FieldEditor&&) noexcept = default;
 FieldEditor::~FieldEditor() = default;
@@ -29,6 +32,7 @@ void FieldEditor::enter(bool insert) { field_->enter(insert); }
 void FieldEditor::resume() { field_->resume(); }
 void FieldEditor::replace_text(const std::string& text) { field_->replace_text(text); }
 void FieldEditor::refuse(const std::string& message) { field_->refuse_with(message); }
+std::optional<std::string> FieldEditor::rule_refusal() const { return field_->rule_refusal(); }
 bool FieldEditor::done() const { return field_->done(); }
 bool FieldEditor::empty() const { return field_->empty(); }
 bool FieldEditor::full() const { return field_->full(); }

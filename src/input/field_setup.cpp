@@ -92,6 +92,25 @@ void check_showable(std::string_view text, bool utf8, const std::string& what) {
   if (auto reason = unshowable(text, utf8, what)) throw FieldTextInvalid(*reason);
 }
 
+// The text with '?' for each character that cannot be shown, as the
+// screen draws it.
+std::string safe_text(std::string_view text, bool utf8) {
+  if (first_unshowable(text, utf8).kind == Unshowable::none) return std::string(text);
+  std::string safe;
+  safe.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (!utf8) {
+      const auto byte = static_cast<unsigned char>(text[at++]);
+      safe += is_printable_ascii(byte) ? static_cast<char>(byte) : '?';
+      continue;
+    }
+    const ShownCharacter character = shown_character(text, at);
+    safe += character.shown;
+    at += character.size;
+  }
+  return safe;
+}
+
 MaskKind mask_kind(const std::optional<std::string>& mask, bool utf8) {
   if (!mask) return MaskKind::none;
   if (mask->empty()) return MaskKind::hidden;
@@ -313,7 +332,11 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
   return setup;
 }
 
-FieldSetup options_setup(const Console& console, const FieldOptions& options) {
+namespace {
+
+// `holds_any_text`: a shown field that holds text of any length, already
+// made safe.
+FieldSetup setup_of(const Console& console, const FieldOptions& options, bool holds_any_text) {
   check_field_fits(console, options.row, options.column, options.width);
   const bool utf8 = console.text_is_utf8();
   check_showable(options.text, utf8, "the initial text");
@@ -328,6 +351,9 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   setup.report_keys = options.report_keys;
   setup.report_home_end = options.report_home_end;
   setup.filter = options.filter;
+  if (options.numeric != any_text && !options.accept_incomplete_number) {
+    setup.number_rule = complete_number(options.numeric);
+  }
   setup.check = options.check;
   setup.checked_keys = options.checked_keys;
   setup.message = {options.message_row, options.message_column, options.message_foreground,
@@ -355,8 +381,38 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
   look.scrolls = setup.max_length == unlimited_length || setup.max_length > options.width ||
                  cells_shown(measure, look) > options.width;
   look.markers = look.scrolls && options.width >= 4;
+  if (holds_any_text) {
+    look.from_start = true;
+    return setup;
+  }
   check_widest(measure, look, "the initial text");
   return setup;
+}
+
+}  // namespace
+
+FieldSetup options_setup(const Console& console, const FieldOptions& options, FieldRole role) {
+  // A shown field of a kind of its own holds what that kind takes.
+  const bool shows_any_text = role == FieldRole::display && !options.picture &&
+                              options.yes_no.empty() && options.choices.empty();
+  FieldSetup setup;
+  if (shows_any_text) {
+    FieldOptions shown = options;
+    shown.text = safe_text(options.text, console.text_is_utf8());
+    shown.max_length = unlimited_length;
+    setup = setup_of(console, shown, true);
+  } else {
+    setup = setup_of(console, options, false);
+  }
+  setup.display = role == FieldRole::display;
+  return setup;
+}
+
+std::string held_text(const FieldSetup& setup, std::string_view text) {
+  if (!setup.display || setup.picture || setup.choices || !setup.yes.empty()) {
+    return std::string(text);
+  }
+  return safe_text(text, setup.typed == Typed::showable);
 }
 
 void check_replacement_text(const FieldSetup& setup, std::string_view text) {
@@ -387,6 +443,8 @@ void check_replacement_text(const FieldSetup& setup, std::string_view text) {
   }
   const bool utf8 = setup.typed == Typed::showable;
   check_showable(text, utf8, "the text");
+  // A shown field holds text of any length: it is cut where it is drawn.
+  if (setup.display) return;
   const TextMeasure measure = measure_text(segments(text, utf8), text, utf8);
   if (setup.max_length != unlimited_length && measure.count > setup.max_length) {
     throw FieldTextInvalid("the text has " + std::to_string(measure.count) +
@@ -472,8 +530,8 @@ void check_field_fits(const Console& console, int row, int column, int width) {
                        " screen (columns x rows)");
 }
 
-void check_field_options(const Console& console, const FieldOptions& options) {
-  options_setup(console, options);
+void check_field_options(const Console& console, const FieldOptions& options, FieldRole role) {
+  options_setup(console, options, role);
 }
 
 }  // namespace fieldentry

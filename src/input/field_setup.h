@@ -44,6 +44,9 @@ struct FieldSetup {
   bool shift_tab_known = true;   // Shift-Tab is reported with the other keys
 
   CharacterFilter filter = {};
+  // A numeric field's complete_number on leaving, unless the options let
+  // an incomplete number through (and never in the classic call).
+  TextCheck number_rule = {};
   TextCheck check = {};
   std::vector<int> checked_keys = {};
   bool required = false;
@@ -62,6 +65,10 @@ struct FieldSetup {
   std::string picture_blank = {};
   std::vector<bool> picture_filled = {};  // of the initial text
   std::string text = {};
+  // Shown, never entered (FieldRole::display): every key but a resize is
+  // refused, and it holds any text, its unshowable characters as '?',
+  // unless a picture, choices or yes/no say what it holds.
+  bool display = false;
 
   GraphemeLine::Characters characters() const {
     return typed == Typed::showable ? GraphemeLine::Characters::clusters
@@ -76,7 +83,11 @@ struct FieldSetup {
 FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
                          bool report_keys, const std::string& text);
 // Throws FieldOffScreen, FieldTextInvalid or FieldOptionsInvalid.
-FieldSetup options_setup(const Console& console, const FieldOptions& options);
+FieldSetup options_setup(const Console& console, const FieldOptions& options,
+                         FieldRole role = FieldRole::entry);
+// The text a field holds when it is given `text`: a shown field's with '?'
+// for each character it cannot show; `text` itself otherwise.
+std::string held_text(const FieldSetup& setup, std::string_view text);
 // Throws FieldTextInvalid unless the field could hold the text: characters
 // it can show, within its limit, in its cells unless it scrolls.
 void check_replacement_text(const FieldSetup& setup, std::string_view text);

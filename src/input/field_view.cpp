@@ -44,7 +44,7 @@ bool shows_cursor(const FieldLayout& layout, const FieldLook& look, int cursor, 
 
 int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int previous,
                 FieldLayout& layout) {
-  if (!look.scrolls || look.mask == MaskKind::hidden) {
+  if (!look.scrolls || look.from_start || look.mask == MaskKind::hidden) {
     lay_out(line, look, 0, layout);
     return 0;
   }

@@ -69,6 +69,9 @@ struct FieldLook {
   bool scrolls = false;
   // Marker cells where text is hidden: scrolling fields of four cells or more.
   bool markers = false;
+  // A scrolling field that is shown, never entered: its text from the first
+  // character whatever the cursor, so a '>' alone says what is hidden.
+  bool from_start = false;
   MaskKind mask = MaskKind::none;
   std::string mask_text;
   // The placeholder's cells from the first, as many as fit.

@@ -64,15 +64,6 @@ void check_fit(const KindOptions& kind) {
   }
 }
 
-// A check whose refusals all say `message`, when it is not empty.
-TextCheck in_words(TextCheck check, const std::string& message) {
-  if (message.empty()) return check;
-  return [check = std::move(check), message](std::string_view text) -> std::optional<std::string> {
-    if (check(text)) return message;
-    return std::nullopt;
-  };
-}
-
 // A list the tool refuses in its own words, before the field sees it (the
 // field narrows to it and refuses what matches none).
 void check_choices(const std::vector<std::string>& choices) {
@@ -85,8 +76,9 @@ void check_choices(const std::vector<std::string>& choices) {
   }
 }
 
+// The field itself refuses an incomplete number, in rule_message's words.
 TextCheck number_check(const KindOptions& kind) {
-  if (!kind.range) return in_words(complete_number(kind.numeric), kind.message);
+  if (!kind.range) return {};
   return range_check(kind.numeric, kind.range->first, kind.range->second, kind.message);
 }
 
@@ -254,8 +246,10 @@ void check_initial_text(const FieldOptions& field, bool utf8) {
   trial.column = 1;
   trial.message_row = 0;
   const FieldEditor editor(console, trial);
-  if (field.text.empty() || !field.check) return;
-  if (const std::optional<std::string> refusal = field.check(editor.work_text())) {
+  if (field.text.empty()) return;
+  std::optional<std::string> refusal = editor.rule_refusal();
+  if (!refusal && field.check) refusal = field.check(editor.work_text());
+  if (refusal) {
     throw FieldTextInvalid("the initial value \"" + shown_on_one_line(field.text) +
                            "\" is refused: " + *refusal);
   }

@@ -73,9 +73,9 @@ TextCheck first_refusal(std::vector<TextCheck> checks);
 // that is none).
 void apply_kind(const KindOptions& kind, FieldOptions& field);
 
-// Throws FieldTextInvalid when the field's check refuses its initial text
-// (an empty one is not checked), or when the field could not take it, as
-// field_input would: the field tried on a console of its own size.
+// Throws FieldTextInvalid when the field's own rules (a complete number)
+// or its check refuse its initial text (an empty one is not checked), or when the field could not
+// take it, as field_input would: the field tried on a console of its own size.
 void check_initial_text(const FieldOptions& field, bool utf8);
 
 }  // namespace fieldentry::tools

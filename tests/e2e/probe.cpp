@@ -17,6 +17,7 @@
 //                         TEXT on the terminal, then a console on N fresh rows below
 //   probe hang_up FILE    a field; when the terminal goes away, what was typed
 //                         saved to FILE, then status 0
+//   probe throwing_check  a field whose check throws, caught with the console open
 #include <fcntl.h>
 #include <fieldentry/field_input.h>
 #include <fieldentry/terminal_console.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -84,6 +86,32 @@ int off_screen() {
     std::fprintf(stderr, "probe: %s\n", error.what());
     return 1;
   }
+  return 0;
+}
+
+// The program catches what its own check threw, says so where the console
+// left off, and closes the console at the next key.
+int throwing_check() {
+  auto console = open_or_explain(1, 1, {});
+  if (!console) return 1;
+  console->set_colors(color::black, color::cyan);
+  const FieldOptions field{.row = 3,
+                           .column = 5,
+                           .width = 10,
+                           .check = [](std::string_view text) -> std::optional<std::string> {
+                             throw std::runtime_error("the check refused " + std::string(text));
+                           }};
+  std::string caught;
+  try {
+    field_input(*console, field);
+  } catch (const std::runtime_error& error) {
+    caught = error.what();
+  }
+  console->move_cursor(5, 1);
+  console->write_text("caught: " + caught);
+  next_key(*console);
+  console.reset();
+  std::printf("caught=%s\n", caught.c_str());
   return 0;
 }
 
@@ -290,6 +318,7 @@ int main(int argc, char** argv) {
   if (scenario == "resize") return resize();
   if (scenario == "off_screen") return off_screen();
   if (scenario == "polling") return polling();
+  if (scenario == "throwing_check") return throwing_check();
   if (scenario == "flush") return flush();
   if (scenario == "sigint_handler") return sigint_handler();
   if (scenario == "dev_tty") return dev_tty();

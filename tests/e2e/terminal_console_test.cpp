@@ -1,9 +1,9 @@
 // The terminal console as programs use it, through the probe program on a
 // pseudo-terminal: fields anywhere on large and resized terminals, the
 // off-screen error, output that shows without waiting for a key, the
-// program's own SIGINT handler, /dev/tty, Ctrl-C as a key, bracketed paste,
-// mouse clicks, and a console that starts where the terminal's cursor is or
-// on fresh rows below it.
+// program's own SIGINT handler, a program's check that throws, /dev/tty, Ctrl-C as a key, bracketed
+// paste, mouse clicks, and a console that starts where the terminal's cursor is or on fresh rows
+// below it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -115,6 +115,26 @@ TEST(TerminalConsole, AFieldOffTheScreenIsAnErrorWithTheTerminalAsItWas) {
   EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
   EXPECT_TRUE(t.cursor().visible);
   EXPECT_EQ(t.cursor().shape, 1) << "xterm's own block cursor";
+}
+
+TEST(TerminalConsole, AThrowingCheckReachesTheProgramWithTheFieldFinished) {
+  Probe p("throwing_check");
+  PtyTerminal& t = p.terminal;
+  ASSERT_TRUE(p.waits_at(3, 5));
+  p.type("ab\x1b[2~");
+  EXPECT_EQ(t.cursor().shape, 1) << "the block of insert mode";
+  t.send("\r");
+  ASSERT_TRUE(t.wait_for_text(5, 1, "caught: the check refused ab")) << t.screen_text();
+  ASSERT_TRUE(t.wait_idle()) << t.screen_text();
+  EXPECT_FALSE(t.cursor().visible);
+  EXPECT_EQ(t.cursor().shape, 2) << "the thin bar again";
+  EXPECT_EQ(t.cell(5, 1).bg, ansi_cyan) << "in the colours the field found";
+  EXPECT_EQ(t.text(3, 5, 2), "ab");
+  t.send("q");
+  ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+  EXPECT_TRUE(p.shows("caught=the check refused ab")) << t.screen_text();
+  EXPECT_TRUE(same_modes(t.modes_at_start(), t.modes_now()));
+  EXPECT_TRUE(t.cursor().visible);
 }
 
 TEST(TerminalConsole, TextWrittenBeforeTheProgramsPollingLoopIsOnTheScreen) {

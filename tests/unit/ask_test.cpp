@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "field_harness.h"
 #include "tools/arguments.h"
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
@@ -13,6 +14,7 @@ namespace {
 
 using namespace fieldentry;
 using ask::parse_arguments;
+using test::refusal_on_leaving;
 
 TEST(AskArguments, OptionsFillTheField) {
   const ask::ParsedArguments parsed = parse_arguments(
@@ -100,9 +102,8 @@ TEST(AskArguments, KindsAndTheirOptionsMakeTheFieldsRules) {
     const ask::ParsedArguments parsed = parse_arguments(c.arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const FieldOptions& field = parsed.options->field;
-    ASSERT_TRUE(field.check) << c.refusal;
-    EXPECT_EQ(field.check(c.accepted), std::nullopt) << c.accepted;
-    EXPECT_EQ(field.check(c.refused), c.refusal) << c.refused;
+    EXPECT_EQ(refusal_on_leaving(field, c.accepted), std::nullopt) << c.accepted;
+    EXPECT_EQ(refusal_on_leaving(field, c.refused), c.refusal) << c.refused;
   }
   const FieldOptions date = parse_arguments({"--kind", "date", "--required", "--message", "When?",
                                              "--first-key-replaces"})

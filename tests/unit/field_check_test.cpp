@@ -1,8 +1,12 @@
 // A filter for each character and a check of the whole text on leaving:
 // a refused check keeps the field open, beeps once and shows its message.
+// A numeric field's own rule that the number is complete comes before it.
 #include <fieldentry/field_input.h>
+#include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +183,71 @@ TEST(FieldCheck, CompleteNumberRefusesWhatIsNotOne) {
   field.press(enter);
   EXPECT_TRUE(field.editor.done());
   EXPECT_EQ(field.text(), "-5");
+}
+
+TEST(FieldNumberRule, AnIncompleteNumberCannotLeaveANumericField) {
+  struct Case {
+    const char* name;
+    FieldOptions options;
+    std::string text;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a lone minus", {.numeric = whole_number}, "-", "Please give a whole number."},
+      {"a lone point", {.numeric = 2}, ".", "Please give a number with at most 2 decimals."},
+      {"a minus and a point", {.numeric = 1}, "-.", "Please give a number with at most 1 decimal."},
+      {"a number", {.numeric = 2}, "-1.5", std::nullopt},
+      {"a point after the digits", {.numeric = 2}, "5.", std::nullopt},
+      {"nothing", {.numeric = whole_number}, "", std::nullopt},
+      {"any text", {.numeric = any_text}, "-", std::nullopt},
+      {"let through",
+       {.numeric = whole_number, .accept_incomplete_number = true},
+       "-",
+       std::nullopt},
+      {"in the program's words",
+       {.numeric = whole_number, .rule_message = "How many?"},
+       "-",
+       "How many?"},
+      {"required comes first", {.numeric = whole_number, .required = true}, "", "required"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test::refusal_on_leaving(c.options, c.text), c.refusal) << c.name;
+  }
+}
+
+TEST(FieldNumberRule, TheProgramsCheckRunsAfterItOnACompleteNumberOnly) {
+  std::vector<std::string> asked;
+  const FieldOptions options{.numeric = whole_number,
+                             .check = [&](std::string_view text) -> std::optional<std::string> {
+                               asked.emplace_back(text);
+                               if (text == "0") return "not zero";
+                               return std::nullopt;
+                             }};
+  EXPECT_EQ(test::refusal_on_leaving(options, "-"), "Please give a whole number.");
+  EXPECT_EQ(test::refusal_on_leaving(options, "0"), "not zero");
+  EXPECT_EQ(asked, (std::vector<std::string>{"0"}));
+}
+
+TEST(FieldNumberRule, OnlyTheCheckedKeysAskAndTheClassicCallTakesALoneMinus) {
+  MemoryConsole console;
+  console.type("-\r5\r");
+  const FieldResult entered = field_input(console, {.width = 6, .numeric = whole_number});
+  EXPECT_EQ(entered.text, "-5");
+  EXPECT_EQ(console.beeps(), 1);
+
+  console.type("-\t");
+  const FieldResult tabbed =
+      field_input(console, {.width = 6, .numeric = whole_number, .report_keys = true});
+  EXPECT_EQ(tabbed.key_code, key::tab);
+  EXPECT_EQ(tabbed.text, "-") << "Tab is not a checked key";
+
+  console.type("-\r");
+  std::int16_t key_code = 0;
+  std::string text;
+  field_input(console, 2, 5, 6, whole_number, key_code, text);
+  EXPECT_EQ(key_code, key::enter);
+  EXPECT_EQ(text, "-");
+  EXPECT_EQ(console.beeps(), 1);
 }
 
 }  // namespace

@@ -53,6 +53,25 @@ struct FieldHarness {
   }
 };
 
+// What a field with these options says when the user leaves it with Enter
+// holding `text`: nothing when it lets the user go, else the message its
+// rules or its check show.
+inline std::optional<std::string> refusal_on_leaving(fieldentry::FieldOptions field,
+                                                     const std::string& text) {
+  fieldentry::MemoryConsole console(2, 200);
+  field.row = 1;
+  field.column = 1;
+  field.text = text;
+  field.message_row = 2;
+  field.message_column = 1;
+  fieldentry::FieldEditor editor(console, field);
+  editor.handle_key(fieldentry::ordinary(fieldentry::key::enter));
+  if (editor.done()) return std::nullopt;
+  std::string message = console.screen().row_text(2);
+  message.erase(message.find_last_not_of(' ') + 1);
+  return message;
+}
+
 // Options the field must refuse before anything is drawn, with a message
 // that says so.
 struct RefusedOptions {

@@ -4,6 +4,8 @@
 #include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,65 @@ TEST(Form, ConditionsAreAskedFromTheStart) {
   EXPECT_EQ(h.form.current(), 2);
 }
 
+// Quantity and a read-only Total six cells wide after it.
+FormOptions with_total(std::string initial_total = "0") {
+  FormOptions options;
+  options.fields.push_back(text_field("Quantity", 2, 4));
+  FormField total = text_field("Total", 3, 6, std::move(initial_total));
+  total.read_only = true;
+  options.fields.push_back(total);
+  return options;
+}
+
+TEST(FormReadOnly, ShowsAnyValueItIsGivenFromItsStart) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string cells;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"as wide as the field", "123456", "123456", "123456"},
+      {"wider", "1,234,567.00", "1,234>", "1,234,567.00"},
+      {"control characters", "a\tb\x1b", "a?b?  ", "a?b?"},
+      {"nothing", "", "      ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Given at the start...
+    FormHarness start(with_total(c.text));
+    EXPECT_EQ(start.cells(3, 20, 6), c.cells);
+    EXPECT_EQ(start.form.value("Total"), c.value);
+    // ...or set, while the user types elsewhere.
+    FormHarness later(with_total());
+    later.type("12");
+    EXPECT_NO_THROW(later.form.set_value("Total", c.text));
+    EXPECT_EQ(later.cells(3, 20, 6), c.cells);
+    EXPECT_EQ(later.form.value("Total"), c.value);
+    EXPECT_EQ(later.console.screen().cell(3, 25).background, color::black) << "its own colours";
+    EXPECT_EQ(later.console.cursor().row, 2) << "the cursor back where the user types";
+    EXPECT_EQ(later.console.cursor().column, 22);
+    EXPECT_TRUE(later.console.cursor().visible);
+    EXPECT_EQ(later.console.background(), color::blue);
+    later.type("3");
+    EXPECT_EQ(later.form.value("Quantity"), "123");
+  }
+}
+
+TEST(FormReadOnly, AReactionMaySetATotalWiderThanItsField) {
+  FormOptions options = with_total();
+  options.on_change = [](Form& form, int) {
+    form.set_value("Total", form.value("Quantity") + " x 1,000,000.00");
+  };
+  MemoryConsole console;
+  console.type("7\r");
+  Form form(console, options);
+  const FormResult result = form.run();
+  EXPECT_TRUE(result.submitted);
+  EXPECT_EQ(result.values, (std::vector<std::string>{"7", "7 x 1,000,000.00"}));
+  EXPECT_EQ(console.screen().row_text(3).substr(19, 6), "7 x 1>");
+}
+
 TEST(Form, SetValueTakesOnlyWhatTheFieldCouldHold) {
   FormHarness h(three_fields());
   EXPECT_THROW(h.form.set_value("Quantity", "1234567"), FieldTextInvalid);
@@ -427,6 +488,14 @@ TEST(Form, ABadFormIsRefusedBeforeAnythingIsDrawn) {
        "(columns x rows)"},
       {"an initial text the field cannot take",
        [](FormOptions& o) { o.fields[0].field.text = "\t"; }, nullptr},
+      {"a start field no field has", [](FormOptions& o) { o.start_field = "Price"; },
+       "start_field: no field is named \"Price\""},
+      {"a read-only start field",
+       [](FormOptions& o) {
+         o.fields[1].read_only = true;
+         o.start_field = "Quantity";
+       },
+       "start_field: the field \"Quantity\" is read-only and is never entered"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
@@ -495,6 +564,229 @@ TEST(FormKinds, TheChoiceListTakesItsKeysBeforeTheForm) {
   EXPECT_FALSE(h.form.done());
   EXPECT_EQ(h.cells(4, 20, 10), "          ") << "the list is gone from the next row";
   EXPECT_EQ(h.console.beeps(), 0);
+}
+
+struct ProgramError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// three_fields() with one of the program's callbacks throwing while `failing`.
+struct Failing {
+  const char* name;
+  void (*make_fail)(FormOptions& options, const bool& failing);
+  std::string typed;                // the last key makes the callback throw
+  std::vector<std::string> values;  // after the throw
+  int current;                      // the field the user is in then
+};
+
+const std::vector<Failing>& failing_callbacks() {
+  static const std::vector<Failing> cases = {
+      {"on_change, after the edit",
+       [](FormOptions& o, const bool& failing) {
+         o.on_change = [&failing](Form&, int) {
+           if (failing) throw ProgramError("on_change failed");
+         };
+       },
+       "d",
+       {"abcd", "12", ""},
+       0},
+      {"a field's filter, before the edit",
+       [](FormOptions& o, const bool& failing) {
+         o.fields[0].field.filter = [&failing](char32_t, std::string_view, int) -> bool {
+           if (failing) throw ProgramError("the filter failed");
+           return true;
+         };
+       },
+       "d",
+       {"abc", "12", ""},
+       0},
+      {"a field's check",
+       [](FormOptions& o, const bool& failing) {
+         o.fields[0].field.check = [&failing](std::string_view) -> std::optional<std::string> {
+           if (failing) throw ProgramError("the check failed");
+           return std::nullopt;
+         };
+       },
+       "\t",
+       {"abc", "12", ""},
+       0},
+      {"skip_when",
+       [](FormOptions& o, const bool& failing) {
+         o.fields[1].skip_when = [&failing](const Form&) -> bool {
+           if (failing) throw ProgramError("skip_when failed");
+           return false;
+         };
+       },
+       "\t",
+       {"abc", "12", ""},
+       0},
+      {"the form's check",
+       [](FormOptions& o, const bool& failing) {
+         o.check = [&failing](const Form&) -> std::optional<FormRefusal> {
+           if (failing) throw ProgramError("the form's check failed");
+           return std::nullopt;
+         };
+       },
+       "\r\rz\r",
+       {"abc", "12", "z"},
+       2},
+  };
+  return cases;
+}
+
+TEST(FormCallbacks, AThrowLeavesRunAsItIsTheConsoleAsFoundAndTheValuesKept) {
+  for (const Failing& c : failing_callbacks()) {
+    SCOPED_TRACE(c.name);
+    bool failing = false;
+    FormOptions options = three_fields();
+    c.make_fail(options, failing);
+    options.submit_keys = {scan::f10};
+    MemoryConsole console;
+    console.set_colors(color::green, color::magenta);
+    console.type(c.typed.substr(0, c.typed.size() - 1));
+    Form form(console, options);
+    // Up to the last key, as the user typed; with it, the throw.
+    try {
+      form.run();
+      ADD_FAILURE() << "no key left";
+    } catch (const KeyScriptExhausted&) {
+    }
+    failing = true;
+    console.type(c.typed.substr(c.typed.size() - 1));
+    EXPECT_THROW(form.run(), ProgramError);
+    EXPECT_FALSE(console.cursor().visible);
+    EXPECT_EQ(console.cursor().first_line, cursor_shape::bar.first_line);
+    EXPECT_EQ(console.foreground(), color::green);
+    EXPECT_EQ(console.background(), color::magenta);
+    EXPECT_EQ(form.values(), c.values);
+    EXPECT_EQ(form.current(), c.current);
+    EXPECT_FALSE(form.done());
+
+    // run() again goes on in that field, the cursor back on it.
+    failing = false;
+    EXPECT_THROW(form.run(), KeyScriptExhausted);
+    EXPECT_TRUE(console.cursor().visible);
+    EXPECT_EQ(console.cursor().row, 2 + c.current);
+    EXPECT_EQ(console.background(), color::blue);
+    console.type("!");
+    console.press(extended(scan::f10));
+    const FormResult result = form.run();
+    EXPECT_TRUE(result.submitted);
+    std::vector<std::string> values = c.values;
+    values[static_cast<std::size_t>(c.current)] += "!";
+    EXPECT_EQ(result.values, values);
+  }
+}
+
+TEST(FormCallbacks, AnEscWhoseReactionThrowsHasCancelledTheForm) {
+  bool failing = false;
+  FormOptions options = three_fields();
+  options.on_change = [&failing](Form&, int) {
+    if (failing) throw ProgramError("on_change failed");
+  };
+  MemoryConsole console;
+  console.type("d");
+  Form form(console, options);
+  EXPECT_THROW(form.run(), KeyScriptExhausted);
+  failing = true;
+  console.type("\x1b");
+  EXPECT_THROW(form.run(), ProgramError);
+  EXPECT_TRUE(form.done());
+  EXPECT_FALSE(form.submitted());
+  EXPECT_EQ(form.values(), (std::vector<std::string>{"abc", "12", ""}));
+  const FormResult result = form.run();
+  EXPECT_FALSE(result.submitted);
+  EXPECT_EQ(result.key_code, key::escape);
+}
+
+TEST(FormCallbacks, AConditionThatThrowsAtTheStartLeavesTheConsoleAsFound) {
+  FormOptions options = three_fields();
+  options.fields[0].skip_when = [](const Form&) -> bool { throw ProgramError("skip_when failed"); };
+  MemoryConsole console;
+  console.set_colors(color::green, color::magenta);
+  EXPECT_THROW(Form(console, options), ProgramError);
+  EXPECT_FALSE(console.cursor().visible);
+  EXPECT_EQ(console.foreground(), color::green);
+  EXPECT_EQ(console.background(), color::magenta);
+}
+
+TEST(FormKinds, AnIncompleteNumberNeitherLeavesItsFieldNorIsSubmitted) {
+  FormOptions options = three_fields();
+  options.fields[1].field.text = "-";
+  FormHarness h(options);
+  h.press_all({tab, tab});
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.console.beeps(), 1);
+  EXPECT_EQ(h.row(message_row).substr(0, 27), "Please give a whole number.");
+  h.press_all({shift_tab, page_down, enter});  // back unchecked, on from the name, submit
+  EXPECT_FALSE(h.form.done());
+  EXPECT_EQ(h.form.current(), 1) << "the submit goes to the incomplete number";
+  EXPECT_EQ(h.console.beeps(), 2);
+
+  options.fields[1].field.accept_incomplete_number = true;
+  FormHarness taking(options);
+  taking.press_all({tab, tab});
+  EXPECT_EQ(taking.form.current(), 2);
+  EXPECT_EQ(taking.console.beeps(), 0);
+}
+
+TEST(FormStart, StartsInTheFieldNamedAndGoToMovesThereUnchecked) {
+  FormOptions options = with_quantity_check();  // "0" is refused on leaving
+  options.start_field = "Quantity";
+  FormHarness h(options);
+  EXPECT_EQ(h.form.current(), 1);
+  EXPECT_EQ(h.form.cursor_index(), 2) << "after its text";
+  EXPECT_EQ(h.console.cursor().row, 3);
+  EXPECT_EQ(h.console.cursor().column, 21);
+  EXPECT_TRUE(h.console.cursor().visible);
+
+  h.press(insert);
+  h.form.go_to("Note");
+  EXPECT_EQ(h.form.current(), 2) << "the quantity's check is not asked";
+  EXPECT_EQ(h.console.beeps(), 0);
+  EXPECT_TRUE(h.form.insert_mode()) << "the mode goes along";
+  h.type("n");
+  h.form.go_to(0);
+  h.type("!");
+  EXPECT_EQ(h.form.values(), (std::vector<std::string>{"abc!", "0", "n"}));
+  EXPECT_EQ(h.console.cursor().row, 2);
+}
+
+TEST(FormStart, ASkippedFieldGivesWayToTheNextAndAReadOnlyOneIsRefused) {
+  struct Case {
+    const char* start;
+    int skipped;  // -1: none
+    int current;
+  };
+  const Case cases[] = {
+      {"Name", -1, 0}, {"Note", -1, 2}, {"Quantity", 1, 2}, {"Note", 2, 0},  // round, as Tab goes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " skipping " + std::to_string(c.skipped));
+    FormOptions options = three_fields();
+    if (c.skipped >= 0) {
+      options.fields[static_cast<std::size_t>(c.skipped)].skip_when = [](const Form&) {
+        return true;
+      };
+    }
+    options.start_field = c.start;
+    FormHarness started(options);
+    EXPECT_EQ(started.form.current(), c.current);
+    options.start_field.clear();
+    FormHarness moved(options);
+    moved.form.go_to(c.start);
+    EXPECT_EQ(moved.form.current(), c.current);
+  }
+
+  FormOptions options = three_fields();
+  options.fields[1].read_only = true;
+  FormHarness h(options);
+  h.form.go_to(2);
+  EXPECT_THROW(h.form.go_to("Quantity"), std::invalid_argument);
+  EXPECT_THROW(h.form.go_to(3), std::out_of_range);
+  EXPECT_THROW(h.form.go_to("Price"), std::out_of_range);
+  EXPECT_EQ(h.form.current(), 2);
+  EXPECT_TRUE(h.console.cursor().visible);
 }
 
 }  // namespace

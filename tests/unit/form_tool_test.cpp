@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "field_harness.h"
 #include "tools/field_kinds.h"
 #include "tools/form/check_command.h"
 #include "tools/form/form_layout.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace fieldentry;
+using test::refusal_on_leaving;
 using namespace fieldentry::form_tool;
 using tools::Kind;
 
@@ -170,9 +172,8 @@ struct CheckCase {
 };
 
 void expect_checks(const FieldOptions& field, const CheckCase& c) {
-  ASSERT_TRUE(field.check) << c.refusal;
-  EXPECT_EQ(field.check(c.accepted), std::nullopt) << c.accepted;
-  EXPECT_EQ(field.check(c.refused), c.refusal) << c.refused;
+  EXPECT_EQ(refusal_on_leaving(field, c.accepted), std::nullopt) << c.accepted;
+  EXPECT_EQ(refusal_on_leaving(field, c.refused), c.refusal) << c.refused;
 }
 
 TEST(FormToolArguments, EachKindChecksItsValueWithTheOptionsAfterItsField) {

@@ -54,7 +54,8 @@ void fit_to_line(const Console& console, std::string& label, FieldOptions& field
 
 // What the field's rules refuse is said after the field, when there is room.
 void place_message(const Console& console, FieldOptions& field) {
-  if (!field.check && !field.required) return;
+  const bool number_rule = field.numeric != any_text && !field.accept_incomplete_number;
+  if (!field.check && !field.required && !number_rule) return;
   const int after_field = field.column + field.width + 1;
   if (after_field <= console.columns()) {
     field.message_row = field.row;
