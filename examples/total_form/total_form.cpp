@@ -51,7 +51,6 @@ fieldentry::FormOptions order_form() {
   quantity.field.check = above_zero;
   options.fields.push_back(quantity);
   FormField price = field("Unit price", 5, 9, 2);
-  price.field.check = fieldentry::complete_number(2);
   options.fields.push_back(price);
   FormField total = field("Total", 6, total_width, fieldentry::any_text);
   total.read_only = true;
