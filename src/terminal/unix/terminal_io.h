@@ -87,6 +87,10 @@ class TerminalIo final : public ByteSink {
   // Waits at most timeout_ms (below 0: without limit) for input; returns
   // early, false, for a signal the console acts on.
   bool wait_readable(int timeout_ms);
+  // For a program's own event loop: a descriptor readable while input is
+  // waiting or a signal has left an event (the handlers' wake-up pipe and
+  // the terminal, in one epoll set); -1 before start.
+  int wait_handle() const { return wait_fd_; }
   // The terminal has gone away: the program gets SIGHUP and, if it goes
   // on, ends with the status SIGHUP would have given it.
   [[noreturn]] void terminal_gone();
@@ -94,12 +98,17 @@ class TerminalIo final : public ByteSink {
  private:
   TerminalIo(int input_fd, int output_fd, bool owns_fd);
   bool events_waiting() const;
+  // The wake-up pipe and the epoll set over it and the terminal.
+  void open_wait_handle();
+  void close_wait_handle();
 
   int input_fd_;
   int output_fd_;
   bool owns_fd_;
   bool started_ = false;
   bool signal_keys_read_ = false;
+  int wake_pipe_[2] = {-1, -1};
+  int wait_fd_ = -1;
   // Tables a handler may still be reading; freed once none is.
   std::vector<std::unique_ptr<const RestoreBytes>> retired_;
 };
