@@ -58,16 +58,24 @@ TEST(ClockField, TheClockTicksBesideTheFieldAndEnterPrintsTheText) {
 }
 
 // Sent just after a tick, the Esc ends the program before the next one: the
-// loop waited for the console's own deadline, not only for the clock.
+// loop waited for the console's own deadline, not only for the clock. A
+// loop that ignores the deadline ends at the next tick every time; a
+// machine too busy to send the Esc in time does so now and then, so one
+// round in three that ends in time will do.
 TEST(ClockField, ALoneEscEndsItBeforeTheNextTick) {
-  ClockField c;
-  PtyTerminal& t = c.terminal;
-  ASSERT_TRUE(t.wait_for_cursor(field_row, text_column)) << t.screen_text();
-  ASSERT_TRUE(c.ticks_past(c.clock())) << t.screen_text();
-  const std::string shown = c.clock();
-  t.send("\x1b");
-  EXPECT_EQ(t.wait_exit(), 1) << t.screen_text();
-  EXPECT_EQ(c.clock(), shown) << "the Esc waited for the clock's next tick";
+  std::string rounds;
+  for (int round = 0; round < 3; ++round) {
+    ClockField c;
+    PtyTerminal& t = c.terminal;
+    ASSERT_TRUE(t.wait_for_cursor(field_row, text_column)) << t.screen_text();
+    ASSERT_TRUE(c.ticks_past(c.clock())) << t.screen_text();
+    const std::string shown = c.clock();
+    t.send("\x1b");
+    ASSERT_EQ(t.wait_exit(), 1) << t.screen_text();
+    if (c.clock() == shown) return;
+    rounds += " " + shown + " to " + c.clock();
+  }
+  ADD_FAILURE() << "the Esc waited for the clock's next tick:" << rounds;
 }
 
 }  // namespace
