@@ -24,8 +24,10 @@ namespace {
 
 using std::chrono::steady_clock;
 
+// From the same clock as next_second: time() may run a few milliseconds
+// behind it, and a wake-up just past the turn would find the old second.
 TimeOfDay local_time() {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &now);
