@@ -4,6 +4,7 @@
 // (memory_console.h). Code above this layer never sees a terminal library.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ class ScreenModel;
 // console is this size unless told otherwise; a terminal is its own size.
 inline constexpr int default_rows = 25;
 inline constexpr int default_columns = 80;
+
+// What Console::wait_handle gives when the console has nothing to wait on.
+inline constexpr std::intptr_t no_wait_handle = -1;
 
 // Indices of the 16-colour PC text palette.
 namespace color {
@@ -196,6 +200,40 @@ class Console {
   // The terminal has gone away: poll_key returns hangup_event. A program
   // asks here, without taking a key, how it is to end.
   virtual bool hung_up() const { return false; }
+  // The same, but not past `deadline`: true when poll_key may have
+  // something to return (input came, a signal or a timer of the console's
+  // own asks for a call), false when the deadline came first with nothing.
+  // A console of your own that does not override it sleeps until the
+  // deadline and says true.
+  virtual bool wait_for_key(std::chrono::steady_clock::time_point deadline);
+  bool wait_for_key(std::chrono::milliseconds timeout) {
+    return wait_for_key(std::chrono::steady_clock::now() + timeout);
+  }
+
+  // For a program that waits in an event loop of its own (poll, epoll,
+  // libuv, Asio, GLib) instead of in wait_for_key: wait until wait_handle()
+  // is readable (on Windows: signalled) or next_deadline() has come,
+  // whichever is first, then call poll_key until it returns nothing, which
+  // also puts everything written on the screen. Write after that only with
+  // a flush() before you wait again.
+  //
+  // The descriptor (Unix) or HANDLE (Windows, as an integer) that becomes
+  // readable whenever poll_key may have something to return: input, and on
+  // Unix also a resize, the return from Ctrl-Z and the return of the
+  // program's own signal handler. Level-triggered: it stays readable until
+  // poll_key has taken what made it so. Owned by the console, valid while
+  // it is open; never read it yourself. no_wait_handle when the console has
+  // none (MemoryConsole: its keys are always there).
+  virtual std::intptr_t wait_handle() const { return no_wait_handle; }
+  // The latest moment to call poll_key again even though wait_handle()
+  // stays quiet: the end of the escape delay of a lone Esc (or of a key
+  // sequence cut short), of a paste whose end never came, and of the pause
+  // after which a terminal gets its own colours back. Nothing when the
+  // console needs no call until input comes. It changes only inside the
+  // console's calls: ask again after each round of poll_key.
+  virtual std::optional<std::chrono::steady_clock::time_point> next_deadline() const {
+    return std::nullopt;
+  }
   virtual void beep() = 0;
   // The pasted text of the paste_event poll_key has just returned; empty
   // when there is none.

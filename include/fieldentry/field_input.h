@@ -270,6 +270,11 @@ void check_field_options(const Console& console, const FieldOptions& options,
 // themselves. field_input is: construct, then until done(): sound the pending
 // beep, wait for a key, handle_key(key); then finish(), also when handle_key
 // throws.
+// From an event loop of the program's own (poll, epoll, libuv, ...): wait
+// on the console's wait_handle() until its next_deadline() (console.h),
+// then handle_key each key poll_key gives until it gives nothing (which
+// also puts the output on the screen); after drawing elsewhere, resume()
+// (examples/clock_field).
 class FieldEditor {
  public:
   // The classic call's field. Draws it and puts the cursor on its first

@@ -148,6 +148,9 @@ struct FormResult {
 
 // A form on a console, one key at a time. Form::run is: until done(): sound
 // the pending beep, wait for a key, handle_key(key); then finish().
+// From an event loop of the program's own, as a FieldEditor is driven
+// (field_input.h): a program that draws elsewhere between keys puts the
+// console's cursor and colours back as it found them.
 class Form {
  public:
   // Draws the labels and the fields, and puts the cursor after the text of

@@ -2,7 +2,11 @@
 // (typed text, pastes, resizes and mouse clicks among them) and a count of
 // beeps. Waiting for a key when the script is used up throws
 // KeyScriptExhausted, so a field that would wait forever fails its test at
-// once instead of hanging it. It can always report clicks: report_clicks
+// once instead of hanging it. The timed wait never throws and never
+// sleeps: it returns at once, true while the script has keys, false (the
+// deadline come, as if at once) when it is used up, so that a program's
+// own loop runs in its tests without a clock. It has no wait_handle and no
+// next_deadline. It can always report clicks: report_clicks
 // returns true and remembers what it was asked (reports_clicks), for a test
 // to check that a program asked for clicks and switched them off again.
 #pragma once
@@ -57,7 +61,9 @@ class MemoryConsole : public Console {
   }
   MouseClick take_click() override { return std::exchange(last_click_, {}); }
   std::optional<KeyPress> poll_key() override;
+  using Console::wait_for_key;
   void wait_for_key() override;
+  bool wait_for_key(std::chrono::steady_clock::time_point deadline) override;
   void beep() override { ++beeps_; }
 
   void press(KeyPress key) { keys_.push_back(key); }

@@ -11,6 +11,13 @@
 // - Output is collected: it reaches the terminal whenever poll_key returns
 //   nothing or wait_for_key waits; a program that writes without reading
 //   calls flush().
+// - A program with an event loop of its own waits on wait_handle() (on
+//   Unix an epoll descriptor over the terminal and the pipe the signal
+//   handlers write to, so that a resize, the return from Ctrl-Z or from
+//   the program's own handler wakes it as a key does; on Windows the
+//   console's input handle) until next_deadline() (the escape delay of a
+//   lone Esc, the pause that gives the terminal its own colours back),
+//   then calls poll_key until it returns nothing (console.h).
 // - A resize makes poll_key return resize_event once, rows() and columns()
 //   new and the screen drawn again from what the console holds. A paste
 //   (where the terminal brackets pastes) comes as paste_event, its text

@@ -33,6 +33,10 @@ void MemoryConsole::wait_for_key() {
   if (keys_.empty()) throw KeyScriptExhausted();
 }
 
+bool MemoryConsole::wait_for_key(std::chrono::steady_clock::time_point /*deadline*/) {
+  return !keys_.empty();
+}
+
 PastedText MemoryConsole::take_paste() { return std::exchange(last_paste_, {}); }
 
 namespace {

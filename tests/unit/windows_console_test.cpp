@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -352,6 +353,27 @@ TEST_F(WindowsConsoleTest, RecordsThatMakeNoKeyAreTakenOutSoThatWaitingWaits) {
   put_key(true, 'B', 48, L'b');
   console->wait_for_key();
   EXPECT_EQ(console->poll_key(), ordinary('b'));
+}
+
+// A program's own loop waits on the console's input handle: signalled
+// while a record waits, quiet once poll_key has taken them; the timed
+// wait keeps its deadline.
+TEST_F(WindowsConsoleTest, TheWaitHandleAndTheTimedWaitFollowTheConsolesInput) {
+  std::unique_ptr<Console> console = open();
+  ASSERT_NE(console, nullptr);
+  const HANDLE handle = reinterpret_cast<HANDLE>(console->wait_handle());
+  ASSERT_NE(console->wait_handle(), no_wait_handle);
+  EXPECT_EQ(console->next_deadline(), std::nullopt) << "no timer of its own";
+  keys(*console);
+  EXPECT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(console->wait_for_key(std::chrono::milliseconds(50)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  put_key(true, 'C', 46, L'c');
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(console->wait_for_key(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  EXPECT_EQ(keys(*console), std::vector<KeyPress>{ordinary('c')});
+  EXPECT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST_F(WindowsConsoleTest, AResizeIsReportedOnceAndTheScreenDrawnAgain) {

@@ -4,10 +4,10 @@
 #include <fieldentry/text.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <utility>
 
@@ -28,10 +28,13 @@ constexpr int relocation_timeout_ms = 500;
 // A wait for a key this long is a pause in the typing.
 constexpr int pause_ms = 1000;
 
+// The decoder's clock is steady_clock's, so that its deadline is the
+// program's without conversion.
 std::int64_t now_ms() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  using std::chrono::milliseconds;
+  return std::chrono::duration_cast<milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The kernel's idea of the size, or else terminfo's.
@@ -293,6 +296,7 @@ std::optional<KeyPress> TerminalConsole::poll_key() {
     if (io_->take_hang_up()) return hangup_event;
     const std::optional<KeyPress> key = next_key();
     if (!key && io_->take_hang_up()) return hangup_event;
+    if (key) idle_since_.reset();
     if (!key || key->extended || key->code <= 0 || key->code >= 128) return key;
     const int signal_number = io_->signal_for_key(static_cast<char>(key->code));
     if (signal_number == 0) return key;
@@ -325,37 +329,76 @@ std::optional<KeyPress> TerminalConsole::next_key() {
     if (auto key = decoder_.next(now_ms())) return key;
   }
   // Nothing to return: what was written goes to the screen now, so that a
-  // program polling in a loop of its own shows its output.
+  // program polling in a loop of its own shows its output; and one that
+  // never waits here gets the terminal's colours back after a pause too.
+  const std::int64_t now = now_ms();
+  if (!idle_since_) idle_since_ = now;
+  if (const auto pause = pause_end(); pause && now >= *pause) screen_.default_colors();
   screen_.flush();
   return std::nullopt;
 }
 
-void TerminalConsole::wait_for_key() {
-  if (io_->take_hang_up() || act_on_signals() || resize_pending_) return;
-  screen_.flush();
-  const auto deadline = decoder_.deadline();
-  if (!deadline) {
-    if (screen_.colors_in_effect() && !wait_for_pause()) return;
-    // Nothing pending: a blocking read waits for the next keys and takes
-    // them in the same call (a signal from now on ends it early).
-    read_input();
-    return;
+void TerminalConsole::wait_for_key() { wait_until(std::nullopt); }
+
+bool TerminalConsole::wait_for_key(std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  // Rounded up: a wait that ends before the deadline would only come back.
+  const auto until = std::chrono::ceil<milliseconds>(deadline.time_since_epoch()).count();
+  return wait_until(until);
+}
+
+std::optional<std::chrono::steady_clock::time_point> TerminalConsole::next_deadline() const {
+  using std::chrono::milliseconds;
+  using time_point = std::chrono::steady_clock::time_point;
+  // Events not acted on yet, and a hang-up poll_key is to report: at once.
+  if (resize_pending_ || deferred_events_.any() || io_->hung_up()) {
+    return std::chrono::steady_clock::now();
   }
-  const auto timeout = std::clamp<std::int64_t>(*deadline - now_ms(), 0, INT_MAX);
-  if (io_->wait_readable(static_cast<int>(timeout))) read_input();
+  if (const auto deadline = decoder_.deadline()) return time_point(milliseconds(*deadline));
+  if (const auto pause = pause_end()) return time_point(milliseconds(*pause));
+  return std::nullopt;
 }
 
 // A terminal fills what it blanks by itself (the cells a resize adds, a
 // line scrolled in by another program's output) with the colours in
 // effect. Between keys the console keeps its own, so that typing costs a
 // byte a character; once the user pauses, the terminal's own are put back.
-bool TerminalConsole::wait_for_pause() {
-  if (io_->wait_readable(pause_ms)) return true;
-  keep_signal_events();
-  if (deferred_events_.any()) return false;
-  screen_.default_colors();
+std::optional<std::int64_t> TerminalConsole::pause_end() const {
+  if (!screen_.colors_in_effect() || decoder_.deadline()) return std::nullopt;
+  return idle_since_.value_or(now_ms()) + pause_ms;
+}
+
+bool TerminalConsole::wait_until(std::optional<std::int64_t> until_ms) {
+  if (io_->take_hang_up() || act_on_signals() || resize_pending_) return true;
   screen_.flush();
-  return true;
+  if (!idle_since_) idle_since_ = now_ms();
+  for (;;) {
+    const std::int64_t now = now_ms();
+    if (until_ms && now >= *until_ms) return false;
+    const std::optional<std::int64_t> decoder_deadline = decoder_.deadline();
+    const std::optional<std::int64_t> pause = pause_end();
+    const std::optional<std::int64_t> own = decoder_deadline ? decoder_deadline : pause;
+    const bool own_first = own && (!until_ms || *own <= *until_ms);
+    if (!own_first && !until_ms) {
+      // Nothing pending: a blocking read waits for the next keys and takes
+      // them in the same call (a signal from now on ends it early).
+      read_input();
+      return true;
+    }
+    const std::int64_t limit = own_first ? *own : *until_ms;
+    if (io_->wait_readable(static_cast<int>(std::clamp<std::int64_t>(limit - now, 0, INT_MAX)))) {
+      read_input();
+      return true;
+    }
+    keep_signal_events();
+    if (deferred_events_.any()) return true;
+    // Woken early by a signal of the program's own: wait on.
+    if (now_ms() < limit) continue;
+    if (!own_first) return false;
+    if (decoder_deadline) return true;  // for poll_key to resolve
+    screen_.default_colors();
+    screen_.flush();
+  }
 }
 
 void TerminalConsole::read_input() {

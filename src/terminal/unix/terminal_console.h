@@ -6,6 +6,8 @@
 
 #include <fieldentry/console.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +50,12 @@ class TerminalConsole final : public Console {
   int background() const override { return screen_.model().background(); }
   bool text_is_utf8() const override { return utf8_; }
   std::optional<KeyPress> poll_key() override;
+  using Console::wait_for_key;
   void wait_for_key() override;
   bool hung_up() const override { return io_->hung_up(); }
+  bool wait_for_key(std::chrono::steady_clock::time_point deadline) override;
+  std::intptr_t wait_handle() const override { return io_->wait_handle(); }
+  std::optional<std::chrono::steady_clock::time_point> next_deadline() const override;
   void beep() override { screen_.beep(); }
   void flush() override { screen_.flush(); }
   PastedText take_paste() override { return decoder_.take_paste(); }
@@ -75,9 +81,14 @@ class TerminalConsole final : public Console {
   void read_input();
   // The next key or event, signal keys included.
   std::optional<KeyPress> next_key();
-  // Waits until a key comes or the user pauses, then puts the terminal's
-  // own colours back; false when a signal asks for the console first.
-  bool wait_for_pause();
+  // Waits for input, a signal the console acts on or the decoder's
+  // deadline, not past `until_ms` (nothing: no limit); false only when
+  // until_ms came first with nothing. A pause in the typing on the way puts
+  // the terminal's own colours back.
+  bool wait_until(std::optional<std::int64_t> until_ms);
+  // When the pause that gives the terminal its own colours back ends:
+  // nothing while the decoder waits for more, or the colours are its own.
+  std::optional<std::int64_t> pause_end() const;
   // The row the cursor is left on by the handlers and at the close.
   int prompt_row() const;
   // The terminal's cursor, asked for; keys that come meanwhile are kept.
@@ -107,6 +118,8 @@ class TerminalConsole final : public Console {
   SignalEvents deferred_events_;
   // The last read took everything the terminal had waiting.
   bool input_drained_ = false;
+  // Since when poll_key has had nothing to return: the user's pause.
+  std::optional<std::int64_t> idle_since_;
   // The terminal changed size; poll_key says so once.
   bool resize_pending_ = false;
   // The row the handlers' bytes leave the cursor on.

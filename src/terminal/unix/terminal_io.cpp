@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -48,6 +49,10 @@ struct SignalState {
   std::atomic<bool> resumed{false};
   std::atomic<bool> suspended{false};
   std::atomic<bool> woken{false};
+  // The write end of the wake-up pipe, and whether a handler has written to
+  // it since the console last emptied it.
+  std::atomic<int> wake_pipe{-1};
+  std::atomic<bool> wake_pipe_written{false};
   // The terminal's device, for the handlers' own non-blocking writes.
   char output_path[256] = {};
   // The dispositions the program had; sigaction fills them in.
@@ -157,11 +162,25 @@ void give_terminal_back(bool suspending) {
   ::tcsetattr(state.input_fd, TCSANOW, &state.saved_modes);
 }
 
+// A program waiting in an event loop of its own waits on the wake-up
+// pipe too: a signal that comes just before its poll would otherwise go
+// unseen until the next key. Written before it is noted, so that the
+// console never empties the pipe without also taking the events.
+void write_wake_pipe() {
+  const int fd = state.wake_pipe.load();
+  if (fd < 0) return;
+  const char byte = 0;
+  // A full pipe is readable already.
+  if (::write(fd, &byte, 1) < 0) return;
+  state.wake_pipe_written.store(true);
+}
+
 // Makes the console act on what a handler recorded. On the console's thread
 // a blocking read is interrupted by the signal itself, and one not yet
 // entered is made to return at once; on any other thread, the console's
 // thread is sent a SIGWINCH of its own.
 void wake_console() {
+  write_wake_pipe();
   if (pthread_equal(pthread_self(), state.console_thread) == 0) {
     pthread_kill(state.console_thread, SIGWINCH);
     return;
@@ -446,6 +465,7 @@ TerminalIo::~TerminalIo() {
     state.in_console_modes.store(false);
     ::tcsetattr(input_fd_, TCSADRAIN, &state.saved_modes);
     restore_handlers();
+    close_wait_handle();
     const RestoreBytes* last = state.restore.exchange(nullptr);
     retired_.emplace_back(last);
     // A handler still reading (on another thread) keeps its table.
@@ -489,6 +509,7 @@ void TerminalIo::start(bool ctrl_c_as_key, bool signal_keys_read, RestoreBytes r
   state.suspended.store(false);
   state.woken.store(false);
   prepare_restore(std::move(restore));
+  open_wait_handle();
   started_ = true;
   // From here on a signal gives the terminal back.
   state.in_console_modes.store(true);
@@ -561,6 +582,11 @@ SignalEvents TerminalIo::take_signal_events() {
   if (state.woken.exchange(false) && state.in_console_modes.load()) {
     ::tcsetattr(input_fd_, TCSANOW, &state.console_modes);
   }
+  if (state.wake_pipe_written.exchange(false)) {
+    char bytes[64];
+    while (::read(wake_pipe_[0], bytes, sizeof bytes) > 0) {
+    }
+  }
   SignalEvents events;
   events.resized = state.resized.exchange(false);
   // Taken first: a handler sets it before resumed.
@@ -588,6 +614,30 @@ std::size_t TerminalIo::read(char* buffer, std::size_t capacity) {
   if (count == 0 && state.woken.load()) return 0;
   terminal_gone();
   return 0;
+}
+
+void TerminalIo::open_wait_handle() {
+  if (::pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  wait_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  for (const int fd : {input_fd_, wake_pipe_[0]}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (wait_fd_ >= 0 && ::epoll_ctl(wait_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+      ::close(wait_fd_);
+      wait_fd_ = -1;
+    }
+  }
+  state.wake_pipe_written.store(false);
+  state.wake_pipe.store(wake_pipe_[1]);
+}
+
+void TerminalIo::close_wait_handle() {
+  state.wake_pipe.store(-1);
+  for (int* fd : {&wait_fd_, &wake_pipe_[0], &wake_pipe_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 bool TerminalIo::wait_readable(int timeout_ms) {

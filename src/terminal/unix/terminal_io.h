@@ -95,6 +95,10 @@ class TerminalIo final : public ByteSink {
   // Waits at most timeout_ms (below 0: without limit) for input; returns
   // early, false, for a signal the console acts on.
   bool wait_readable(int timeout_ms);
+  // For a program's own event loop: a descriptor readable while input is
+  // waiting or a signal has left an event (the handlers' wake-up pipe and
+  // the terminal, in one epoll set); -1 before start.
+  int wait_handle() const { return wait_fd_; }
   // A read or a write says the terminal has gone away: it is given back
   // as far as it can be, and the console has hung up.
   void terminal_gone();
@@ -102,6 +106,9 @@ class TerminalIo final : public ByteSink {
  private:
   TerminalIo(int input_fd, int output_fd, bool owns_fd);
   bool events_waiting() const;
+  // The wake-up pipe and the epoll set over it and the terminal.
+  void open_wait_handle();
+  void close_wait_handle();
 
   int input_fd_;
   int output_fd_;
@@ -109,6 +116,8 @@ class TerminalIo final : public ByteSink {
   bool started_ = false;
   bool signal_keys_read_ = false;
   bool hang_up_taken_ = false;
+  int wake_pipe_[2] = {-1, -1};
+  int wait_fd_ = -1;
   // Tables a handler may still be reading; freed once none is.
   std::vector<std::unique_ptr<const RestoreBytes>> retired_;
 };

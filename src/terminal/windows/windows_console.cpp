@@ -163,6 +163,14 @@ void WindowsConsole::wait_for_key() {
   io_->wait();
 }
 
+bool WindowsConsole::wait_for_key(std::chrono::steady_clock::time_point deadline) {
+  take_back_if_given_back();
+  if (!keys_.empty() || resize_pending_) return true;
+  screen_.flush();
+  input_drained_ = false;
+  return io_->wait_until(deadline);
+}
+
 bool WindowsConsole::report_clicks(bool on) {
   if (on == io_->mouse_input()) return true;
   io_->set_mouse_input(on);

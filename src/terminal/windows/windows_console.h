@@ -12,6 +12,8 @@
 #include <fieldentry/console.h>
 #include <fieldentry/terminal_console.h>
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -62,7 +64,14 @@ class WindowsConsole final : public Console {
   int background() const override { return screen_.model().background(); }
   bool text_is_utf8() const override { return true; }
   std::optional<KeyPress> poll_key() override;
+  using Console::wait_for_key;
   void wait_for_key() override;
+  bool wait_for_key(std::chrono::steady_clock::time_point deadline) override;
+  // The input handle, signalled while records wait. Nothing here has a
+  // timer of its own: no next_deadline.
+  std::intptr_t wait_handle() const override {
+    return reinterpret_cast<std::intptr_t>(io_->input());
+  }
   void beep() override {
     if (!io_->hung_up()) screen_.beep();
   }

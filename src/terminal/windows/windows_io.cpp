@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <utility>
@@ -346,6 +347,24 @@ void WindowsIo::wait() {
   if (process_console.hung_up) return;
   const HANDLE either[] = {handles_.input, process_console.hang_up_event};
   if (WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_FAILED) console_gone();
+}
+
+bool WindowsIo::wait_until(std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // INFINITE is no limit at all: a longer wait is made in pieces.
+    const DWORD timeout = static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
+    switch (WaitForSingleObject(handles_.input, timeout)) {
+      case WAIT_OBJECT_0:
+        return true;
+      case WAIT_TIMEOUT:
+        continue;
+      default:
+        console_gone();
+    }
+  }
 }
 
 void WindowsIo::console_gone() {

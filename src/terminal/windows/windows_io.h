@@ -7,6 +7,7 @@
 
 #include <fieldentry/terminal_console.h>
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -80,6 +81,8 @@ class WindowsIo {
   std::span<const INPUT_RECORD> read(bool& took_all);
   // Waits until input comes, or the console hangs up.
   void wait();
+  // The same, not past the deadline: false when it came first.
+  bool wait_until(std::chrono::steady_clock::time_point deadline);
 
  private:
   explicit WindowsIo(ConsoleHandles handles) : handles_(std::move(handles)) {}
