@@ -68,9 +68,14 @@ class WindowsConsole final : public Console {
   void wait_for_key() override;
   bool wait_for_key(std::chrono::steady_clock::time_point deadline) override;
   // The input handle, signalled while records wait. Nothing here has a
-  // timer of its own: no next_deadline.
+  // timer of its own; the one deadline is a hang-up already noted (the
+  // window closed while the program waited on the handle), due at once.
   std::intptr_t wait_handle() const override {
     return reinterpret_cast<std::intptr_t>(io_->input());
+  }
+  std::optional<std::chrono::steady_clock::time_point> next_deadline() const override {
+    if (io_->hung_up()) return std::chrono::steady_clock::now();
+    return std::nullopt;
   }
   void beep() override {
     if (!io_->hung_up()) screen_.beep();

@@ -351,13 +351,16 @@ void WindowsIo::wait() {
 
 bool WindowsIo::wait_until(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::milliseconds;
+  const HANDLE either[] = {handles_.input, process_console.hang_up_event};
   for (;;) {
+    if (process_console.hung_up) return true;
     const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     // INFINITE is no limit at all: a longer wait is made in pieces.
     const DWORD timeout = static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
-    switch (WaitForSingleObject(handles_.input, timeout)) {
+    switch (WaitForMultipleObjects(2, either, FALSE, timeout)) {
       case WAIT_OBJECT_0:
+      case WAIT_OBJECT_0 + 1:
         return true;
       case WAIT_TIMEOUT:
         continue;
