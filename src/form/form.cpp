@@ -147,10 +147,33 @@ const Form::State::Entry& Form::State::entry(int index) const {
   return entries_[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// Before anything is drawn: a colour the console would refuse halfway.
+void check_form_colors(const FormColors& colors) {
+  const std::pair<int, const char*> all[] = {{colors.label_foreground, "label_foreground"},
+                                             {colors.label_background, "label_background"},
+                                             {colors.field_foreground, "field_foreground"},
+                                             {colors.field_background, "field_background"},
+                                             {colors.read_only_foreground, "read_only_foreground"},
+                                             {colors.read_only_background, "read_only_background"},
+                                             {colors.message_foreground, "message_foreground"},
+                                             {colors.message_background, "message_background"}};
+  for (const auto& [value, name] : all) {
+    if (!is_console_color(value)) {
+      throw FieldOptionsInvalid(std::string("the form's ") + name + " " + std::to_string(value) +
+                                " is not a colour: 0-15, or 16 for the terminal's own");
+    }
+  }
+}
+
+}  // namespace
+
 // Each field as its editor will have it, checked as field_input checks it,
 // and its label's place.
 void Form::State::prepare_entries(const Console& screen) {
   if (options.fields.empty()) throw FieldOptionsInvalid("a form needs at least one field");
+  check_form_colors(options.colors);
   const bool utf8 = screen.text_is_utf8();
   for (const FormField& spec : options.fields) {
     Entry e;

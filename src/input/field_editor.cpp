@@ -813,6 +813,7 @@ void FieldEditor::Field::close_list() {
   list_.reset();
   const int rows = static_cast<int>(list.choices.size());
   const int width = look().width;
+  const int style = console_.text_style();
   console_.set_cursor_visible(false);
   for (int r = 0; r < rows; ++r) {
     // After a resize, only what is still on the screen.
@@ -835,16 +836,21 @@ void FieldEditor::Field::close_list() {
       int end = c;
       for (; end < width; ++end) {
         const Cell& cell = covered(end);
-        if (cell.foreground != first.foreground || cell.background != first.background) break;
+        if (cell.foreground != first.foreground || cell.background != first.background ||
+            cell.style != first.style) {
+          break;
+        }
         // The second half of a wide character whose first is outside: the
         // list's drawing blanked the whole of it.
         run += end == 0 && cell.text.empty() ? std::string(" ") : cell.text;
       }
       console_.set_colors(first.foreground, first.background);
+      console_.set_text_style(first.style);
       console_.write_text(run);
       c = end;
     }
   }
+  console_.set_text_style(style);
   console_.set_colors(foreground_, background_);
   console_.move_cursor(setup_.row, cursor_column());
   console_.set_cursor_visible(true);

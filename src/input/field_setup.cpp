@@ -119,9 +119,10 @@ FieldCells placeholder_cells(std::string_view placeholder, bool utf8, int width)
 }
 
 void check_color(int color, const char* name) {
-  if (color < -1 || color > 15) {
+  if (color != -1 && !is_console_color(color)) {
     throw FieldOptionsInvalid(std::string(name) + " " + std::to_string(color) +
-                              " is not a colour: 0-15, or -1 for the field's");
+                              " is not a colour: 0-15, 16 for the terminal's own, or -1 for "
+                              "the field's");
   }
 }
 

@@ -563,6 +563,7 @@ Cell PtyTerminal::cell(int row, int column) const {
   result.bg = palette_index(state, c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
   result.reverse = c.attrs.reverse != 0;
   result.bold = c.attrs.bold != 0;
+  result.underline = c.attrs.underline != 0;
   return result;
 }
 
