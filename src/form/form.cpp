@@ -111,6 +111,7 @@ class Form::State {
   std::vector<Entry> entries_;
   int colors_found_foreground_;
   int colors_found_background_;
+  int style_found_;
   int current_ = -1;
   bool insert_ = false;
   bool beep_pending_ = false;
@@ -121,7 +122,8 @@ Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
       console(screen),
       options(std::move(form_options)),
       colors_found_foreground_(screen.foreground()),
-      colors_found_background_(screen.background()) {
+      colors_found_background_(screen.background()),
+      style_found_(screen.text_style()) {
   prepare_entries(screen);
   check_overlaps();
   check_names();
@@ -164,6 +166,10 @@ void check_form_colors(const FormColors& colors) {
       throw FieldOptionsInvalid(std::string("the form's ") + name + " " + std::to_string(value) +
                                 " is not a colour: 0-15, or 16 for the terminal's own");
     }
+  }
+  if ((colors.field_style & ~text_style::all) != 0) {
+    throw FieldOptionsInvalid("the form's field_style " + std::to_string(colors.field_style) +
+                              " is not a text style: underline 1, reverse 2, or both");
   }
 }
 
@@ -259,6 +265,7 @@ void Form::State::draw_label(const Entry& e) {
   if (e.label.end == e.label.first) return;
   if (e.label.row > console.rows() || e.label.first > console.columns()) return;
   console.set_colors(options.colors.label_foreground, options.colors.label_background);
+  console.set_text_style(text_style::plain);
   console.move_cursor(e.label.row, e.label.first);
   console.write_text(e.spec.label);
 }
@@ -268,8 +275,10 @@ void Form::State::use_colors_of(int index) {
   const FormColors& colors = options.colors;
   if (entry(index).spec.read_only) {
     console.set_colors(colors.read_only_foreground, colors.read_only_background);
+    console.set_text_style(text_style::plain);
   } else {
     console.set_colors(colors.field_foreground, colors.field_background);
+    console.set_text_style(colors.field_style);
   }
 }
 
@@ -532,6 +541,7 @@ void Form::State::finish() {
     console.set_cursor_shape(cursor_shape::bar);
   }
   console.set_colors(colors_found_foreground_, colors_found_background_);
+  console.set_text_style(style_found_);
 }
 
 // ---- Form ----

@@ -722,7 +722,7 @@ void FieldEditor::Field::show_rest_of_choice() {
   console_.set_cursor_visible(false);
   console_.move_to_column(setup_.column + from);
   if (cells > 0) {
-    console_.set_colors(color::dark_gray, background_);
+    console_.set_colors(look().dim_foreground, background_);
     console_.write_text(rest);
     console_.set_colors(foreground_, background_);
   }

@@ -145,6 +145,7 @@ void check_message_place(const Console& console, const FieldOptions& options) {
   }
   check_color(options.message_foreground, "message_foreground");
   check_color(options.message_background, "message_background");
+  check_color(options.dim_foreground, "dim_foreground");
 }
 
 // A text's characters, their cells and the widest one's.
@@ -337,6 +338,8 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options) {
 
   setup.required = options.required;
   setup.rule_message = options.rule_message;
+  setup.look.dim_foreground =
+      options.dim_foreground == -1 ? color::dark_gray : options.dim_foreground;
   setup.first_key_replaces = options.first_key_replaces.value_or(!options.choices.empty());
   if (options.picture) return with_picture(std::move(setup), options, utf8);
   if (!options.yes_no.empty()) return yes_no_field(std::move(setup), options, utf8);

@@ -194,9 +194,9 @@ TEST(AskPrompt, TheLabelStandsAtTheCursorAndTheFieldRightAfterIt) {
   EXPECT_EQ(result.key_code, key::enter);
   // The label takes four cells (a wide character, a colon and a space).
   EXPECT_EQ(console.screen().row_text(4), "  \xE5\x90\x8D: Jos\xC3\xA9    " + std::string(26, ' '));
-  EXPECT_EQ(console.screen().cell(4, 3).background, ask::label_background);
-  EXPECT_EQ(console.screen().cell(4, 7).background, ask::field_background);
-  EXPECT_EQ(console.screen().cell(4, 14).background, ask::field_background);
+  EXPECT_EQ(console.screen().cell(4, 3).background, options.colors.label.background);
+  EXPECT_EQ(console.screen().cell(4, 7).background, options.colors.field.background);
+  EXPECT_EQ(console.screen().cell(4, 14).background, options.colors.field.background);
 }
 
 TEST(AskPrompt, AFieldPastTheLineIsRefusedBeforeAnythingIsDrawn) {

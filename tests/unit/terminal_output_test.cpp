@@ -222,6 +222,8 @@ TEST(TerminalOutputStyles, UnderlineAndReverseVideoAndTheirEnd) {
       {"underline without colours", "vt100", styled("y", text_style::underline), "\033[4my"},
       {"reverse of a field without colours is reverse once", "vt100",
        styled("y", text_style::reverse, color::light_gray, color::red), "\033[7my"},
+      {"reverse video for an underline without smul", "cons25", styled("y", text_style::underline),
+       "\033[7my"},
       {"underline again after a move without msgr", "mach",
        then(
            {styled("A", text_style::underline), move_to(5, 5), styled("B", text_style::underline)}),

@@ -571,11 +571,14 @@ void TerminalOutput::show_or_hide() {
   }
 }
 
-// The terminal attributes it can show of these: reverse is standout
-// where it has no rev.
+// The terminal attributes it can show of these: reverse is standout where
+// it has no rev, and an underline reverse video where it has no smul (a
+// field drawn without colours must still stand out).
 int TerminalOutput::shown_attributes(int attributes) const {
   if (caps_.bold.empty()) attributes &= ~attribute_bold;
-  if (caps_.enter_underline.empty()) attributes &= ~attribute_underline;
+  if ((attributes & attribute_underline) != 0 && caps_.enter_underline.empty()) {
+    attributes = (attributes & ~attribute_underline) | attribute_reverse;
+  }
   if (caps_.reverse.empty() && caps_.standout.empty()) attributes &= ~attribute_reverse;
   return attributes;
 }

@@ -8,7 +8,8 @@
 //   setaf / setab (setf / setb)                 colours; rev where there are none
 //   op, or SGR 39 / 49 where op is SGR 39;49    the terminal's own colours
 //   bold                                        bright foreground on 8-colour terminals
-//   smul, rev (smso)                            the text styles; sgr0 ends them
+//   smul, rev (smso)                            the text styles, rev for an underline
+//                                               where there is no smul; sgr0 ends them
 //   civis / cnorm                               hide / show the cursor
 //   ich1 / ich, dch1 / dch                      a text shifted by one cell: insert or
 //                                               delete a character instead of rewriting
