@@ -795,14 +795,18 @@ void FieldEditor::Field::open_list() {
 }
 
 // One choice of the list across the field's width; the selected one in the
-// field's colours swapped.
+// field's colours swapped, or in reverse video where swapping them changes
+// nothing (a field in the terminal's own colours, drawn without colour).
 void FieldEditor::Field::draw_list_row(int k) {
   const std::string& choice = setup_.choices->choice(list_->choices[static_cast<std::size_t>(k)]);
   const bool selected = k == list_->selected;
+  const int style = console_.text_style();
   console_.set_colors(selected ? background_ : foreground_, selected ? foreground_ : background_);
+  if (selected && foreground_ == background_) console_.set_text_style(style ^ text_style::reverse);
   console_.move_cursor(list_->first_row + k, setup_.column);
   const int cells = setup_.console_utf8 ? text_width(choice) : static_cast<int>(choice.size());
   console_.write_text(choice + std::string(static_cast<std::size_t>(look().width - cells), ' '));
+  console_.set_text_style(style);
   console_.set_colors(foreground_, background_);
 }
 

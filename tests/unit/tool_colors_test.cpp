@@ -1,6 +1,7 @@
 // The tools' colour specs, the variables that choose them, and how they draw.
 #include "tools/tool_colors.h"
 
+#include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,29 @@ TEST(ToolColorDrawing, ThePromptDrawsEachPartInItsColours) {
   EXPECT_EQ(screen.cell(1, 4), (Cell{"n", color::cyan, own, text_style::underline}));
   EXPECT_EQ(screen.cell(1, 9), (Cell{" ", own, own, text_style::underline}));
   EXPECT_EQ(screen.cell(1, 10), Cell{}) << "nothing after the field";
+}
+
+// Without colours the chosen line of a choice list cannot be told by
+// swapped colours: it is in reverse video, and the cells come back as they
+// were when the list closes.
+TEST(ToolColorDrawing, TheChosenLineOfAListWithoutColoursIsInReverseVideo) {
+  MemoryConsole console(6, 20);
+  console.set_colors(own, own);
+  console.set_text_style(text_style::underline);
+  FieldOptions options;
+  options.row = 1;
+  options.column = 1;
+  options.width = 6;
+  options.choices = {"small", "large"};
+  FieldEditor editor(console, options);
+  editor.handle_key(extended(scan::f4));
+  const ScreenModel& screen = console.screen();
+  EXPECT_EQ(screen.cell(2, 1), (Cell{"s", own, own, text_style::underline | text_style::reverse}));
+  EXPECT_EQ(screen.cell(3, 1), (Cell{"l", own, own, text_style::underline}));
+  editor.handle_key(ordinary(key::escape));
+  EXPECT_EQ(screen.cell(2, 1), Cell{});
+  EXPECT_EQ(screen.cell(3, 6), Cell{});
+  EXPECT_EQ(console.text_style(), text_style::underline) << "the field's style again";
 }
 
 }  // namespace
