@@ -303,6 +303,12 @@ TEST_F(WindowsConsoleTest, TheTerminalsOwnColoursAndTheStylesAreAttributes) {
   EXPECT_EQ(attribute_at(2, 3), 0xF1) << "white on blue reversed";
   EXPECT_EQ(attribute_at(2, 4), 0x1F | COMMON_LVB_UNDERSCORE);
   EXPECT_THROW(console->set_colors(17, color::black), std::invalid_argument);
+  console->set_text_style(text_style::plain);
+  console->set_colors(color::white, color::blue);
+  console->set_text_style(text_style::all);
+  console->clear_screen();
+  console->flush();
+  EXPECT_EQ(attribute_at(3, 3), 0x1F) << "a clear blanks in the colours alone";
 }
 
 TEST_F(WindowsConsoleTest, UnicodeTextIsWrittenAsUtf16) {

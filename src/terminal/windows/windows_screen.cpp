@@ -91,7 +91,9 @@ void WindowsScreen::clear() {
   flush_pending();
   model_.clear();
   drawn_.clear();
-  const WORD fill = attribute();
+  // A clear blanks in the colours alone, as the model does.
+  const WORD fill =
+      text_attribute(model_.foreground(), model_.background(), text_style::plain, own_);
   // A window as wide as the buffer is one run of cells; otherwise each row is.
   const bool one_run = window_.left == 0 && buffer_columns_ == columns();
   const int runs = one_run ? 1 : rows();
