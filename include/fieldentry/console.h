@@ -168,7 +168,8 @@ class Console {
   virtual int rows() const = 0;
   virtual int columns() const = 0;
 
-  // Every cell blank in the current colours; cursor to row 1, column 1.
+  // Every cell blank in the current colours (in no text style); cursor to
+  // row 1, column 1.
   virtual void clear_screen() = 0;
   virtual void move_cursor(int row, int column) = 0;
   // Cursor to that column of its current row.
