@@ -40,7 +40,25 @@ inline constexpr int light_red = 12;
 inline constexpr int light_magenta = 13;
 inline constexpr int yellow = 14;
 inline constexpr int white = 15;
+// Not a palette colour: the terminal's own foreground or background, the
+// colours it shows text in between programs (on Windows, the console's when
+// it opened). Blank cells a console has never written are in these.
+inline constexpr int terminal_default = 16;
 }  // namespace color
+
+// Whether a colour can be given to Console::set_colors.
+inline constexpr bool is_console_color(int color) {
+  return color >= color::black && color <= color::terminal_default;
+}
+
+// How text is drawn besides its colours, for a screen without colours (the
+// NO_COLOR convention): flags, combined with |.
+namespace text_style {
+inline constexpr int plain = 0;
+inline constexpr int underline = 1;
+inline constexpr int reverse = 2;  // foreground and background swapped
+inline constexpr int all = underline | reverse;
+}  // namespace text_style
 
 // A cursor shape as the first and last scan line it covers in a cell, 0 the
 // top line and 7 the bottom one.
@@ -161,7 +179,8 @@ class Console {
   virtual int rows() const = 0;
   virtual int columns() const = 0;
 
-  // Every cell blank in the current colours; cursor to row 1, column 1.
+  // Every cell blank in the current colours (in no text style); cursor to
+  // row 1, column 1.
   virtual void clear_screen() = 0;
   virtual void move_cursor(int row, int column) = 0;
   // Cursor to that column of its current row.
@@ -172,7 +191,15 @@ class Console {
   // 0-7 is a block, 7-7 the bottom line alone (a terminal's underline).
   virtual void set_cursor_shape(int first_line, int last_line) = 0;
   void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.first_line, shape.last_line); }
+  // A palette index 0-15 or color::terminal_default each; any other value
+  // throws std::invalid_argument and changes nothing.
   virtual void set_colors(int foreground, int background) = 0;
+  // The style of what is written from now on (text_style flags);
+  // std::invalid_argument for other bits. Kept apart from the colours:
+  // set_colors leaves it as it is. A console that cannot show a style
+  // ignores it.
+  virtual void set_text_style(int /*style*/) {}
+  virtual int text_style() const { return text_style::plain; }
   // The text's characters at the cursor in the current colours; the cursor
   // moves right by each character's cells (text.h), also while hidden. A
   // character that cannot be shown is drawn as '?' in one cell. What would

@@ -215,6 +215,9 @@ struct FieldOptions {
   // The message's colours (and its blanks' when it goes): -1 for the field's.
   int message_foreground = -1;
   int message_background = -1;
+  // The foreground of what is shown dimmed (the placeholder, the untyped
+  // rest of a choice), on the field's background: -1 for dark grey.
+  int dim_foreground = -1;
 };
 
 // The numeric modes as filters (index 0 is the first cell, where a minus

@@ -116,6 +116,9 @@ struct FormColors {
   int read_only_background = color::black;
   int message_foreground = color::yellow;
   int message_background = color::black;
+  // The editable fields' text style (text_style), for a screen without
+  // colours; labels, read-only fields and messages are plain.
+  int field_style = text_style::plain;
 };
 
 struct FormOptions {

@@ -14,8 +14,9 @@ namespace fieldentry {
 // stands in its first cell; the second holds an empty text.
 struct Cell {
   std::string text = " ";
-  int foreground = color::light_gray;
-  int background = color::black;
+  int foreground = color::terminal_default;
+  int background = color::terminal_default;
+  int style = text_style::plain;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -48,7 +49,11 @@ class ScreenModel {
   void move_to_column(int column);
   void set_cursor_visible(bool visible) { cursor_.visible = visible; }
   void set_cursor_shape(int first_line, int last_line);
+  // std::invalid_argument, nothing changed, unless both are
+  // is_console_color.
   void set_colors(int foreground, int background);
+  // std::invalid_argument for bits outside text_style::all.
+  void set_text_style(int style);
   // Writes the characters that fit before the last column's end and moves
   // the cursor on, at most to one past the last column. A character that
   // cannot be shown (text.h) is written as '?'. Writing over either half of
@@ -60,6 +65,7 @@ class ScreenModel {
   const CursorState& cursor() const { return cursor_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
+  int text_style() const { return style_; }
   // A cell of the screen; positions outside it are taken to its edge.
   const Cell& cell(int row, int column) const;
   // The characters of one row as UTF-8, columns() cells of them.
@@ -87,8 +93,9 @@ class ScreenModel {
   std::vector<Cell> cells_;
   Cell blank_;
   CursorState cursor_;
-  int foreground_ = color::light_gray;
-  int background_ = color::black;
+  int foreground_ = color::terminal_default;
+  int background_ = color::terminal_default;
+  int style_ = text_style::plain;
 };
 
 }  // namespace fieldentry

@@ -3,13 +3,19 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "console/characters.h"
 
 namespace fieldentry {
 namespace {
 
-int clamp_color(int color) { return std::clamp(color, 0, 15); }
+void check_color(int color, const char* which) {
+  if (!is_console_color(color)) {
+    throw std::invalid_argument("the " + std::string(which) + " colour " + std::to_string(color) +
+                                " is not one: 0-15, or 16 for the terminal's own");
+  }
+}
 int clamp_scan_line(int line) { return std::clamp(line, 0, 7); }
 
 void check_size(int rows, int columns) {
@@ -72,8 +78,18 @@ void ScreenModel::set_cursor_shape(int first_line, int last_line) {
 }
 
 void ScreenModel::set_colors(int foreground, int background) {
-  foreground_ = clamp_color(foreground);
-  background_ = clamp_color(background);
+  check_color(foreground, "foreground");
+  check_color(background, "background");
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void ScreenModel::set_text_style(int style) {
+  if ((style & ~text_style::all) != 0) {
+    throw std::invalid_argument("the text style " + std::to_string(style) +
+                                " is not one: underline 1, reverse 2, or both");
+  }
+  style_ = style;
 }
 
 // A character wider than one cell that is about to be overwritten in part
@@ -95,11 +111,13 @@ void ScreenModel::put_cell(int row, int column, std::string_view text, int width
   first.text.assign(text);
   first.foreground = foreground_;
   first.background = background_;
+  first.style = style_;
   for (int c = column + 1; c < column + width; ++c) {
     Cell& rest = at(row, c);
     rest.text.clear();
     rest.foreground = foreground_;
     rest.background = background_;
+    rest.style = style_;
   }
 }
 
@@ -119,6 +137,7 @@ bool ScreenModel::put_plain_ascii(std::string_view text, std::size_t i) {
   }
   cell.foreground = foreground_;
   cell.background = background_;
+  cell.style = style_;
   return true;
 }
 

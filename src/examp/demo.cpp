@@ -13,6 +13,8 @@ void run_demo(fieldentry::Console& console) {
   std::int16_t key_code = 0;
   std::string text;
 
+  // The PC's own colours, whatever the terminal's are.
+  console.set_colors(screen_foreground, screen_background);
   console.clear_screen();
   for (const DemoField& field : demo_fields) {
     console.move_cursor(field.title_row, field_column);

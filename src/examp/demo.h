@@ -33,7 +33,10 @@ inline constexpr DemoField demo_fields[] = {
      Report::two_decimals},
 };
 
-// Colours: titles and reports in cyan on black, fields in cyan on red.
+// Colours: the screen cleared in light grey on black, titles and reports
+// in cyan on black, fields in cyan on red.
+inline constexpr int screen_foreground = fieldentry::color::light_gray;
+inline constexpr int screen_background = fieldentry::color::black;
 inline constexpr int normal_foreground = fieldentry::color::cyan;
 inline constexpr int normal_background = fieldentry::color::black;
 inline constexpr int field_foreground = fieldentry::color::cyan;

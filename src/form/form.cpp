@@ -122,6 +122,7 @@ class Form::State {
   std::vector<Entry> entries_;
   int colors_found_foreground_;
   int colors_found_background_;
+  int style_found_;
   int current_ = -1;
   bool insert_ = false;
   bool beep_pending_ = false;
@@ -133,7 +134,8 @@ Form::State::State(Form& owner_form, Console& screen, FormOptions form_options)
       console(screen),
       options(std::move(form_options)),
       colors_found_foreground_(screen.foreground()),
-      colors_found_background_(screen.background()) {
+      colors_found_background_(screen.background()),
+      style_found_(screen.text_style()) {
   prepare_entries(screen);
   check_overlaps();
   check_names();
@@ -177,10 +179,37 @@ const Form::State::Entry& Form::State::entry(int index) const {
   return entries_[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// Before anything is drawn: a colour the console would refuse halfway.
+void check_form_colors(const FormColors& colors) {
+  const std::pair<int, const char*> all[] = {{colors.label_foreground, "label_foreground"},
+                                             {colors.label_background, "label_background"},
+                                             {colors.field_foreground, "field_foreground"},
+                                             {colors.field_background, "field_background"},
+                                             {colors.read_only_foreground, "read_only_foreground"},
+                                             {colors.read_only_background, "read_only_background"},
+                                             {colors.message_foreground, "message_foreground"},
+                                             {colors.message_background, "message_background"}};
+  for (const auto& [value, name] : all) {
+    if (!is_console_color(value)) {
+      throw FieldOptionsInvalid(std::string("the form's ") + name + " " + std::to_string(value) +
+                                " is not a colour: 0-15, or 16 for the terminal's own");
+    }
+  }
+  if ((colors.field_style & ~text_style::all) != 0) {
+    throw FieldOptionsInvalid("the form's field_style " + std::to_string(colors.field_style) +
+                              " is not a text style: underline 1, reverse 2, or both");
+  }
+}
+
+}  // namespace
+
 // Each field as its editor will have it, checked as field_input checks it,
 // and its label's place.
 void Form::State::prepare_entries(const Console& screen) {
   if (options.fields.empty()) throw FieldOptionsInvalid("a form needs at least one field");
+  check_form_colors(options.colors);
   const bool utf8 = screen.text_is_utf8();
   for (const FormField& spec : options.fields) {
     Entry e;
@@ -266,6 +295,7 @@ void Form::State::draw_label(const Entry& e) {
   if (e.label.end == e.label.first) return;
   if (e.label.row > console.rows() || e.label.first > console.columns()) return;
   console.set_colors(options.colors.label_foreground, options.colors.label_background);
+  console.set_text_style(text_style::plain);
   console.move_cursor(e.label.row, e.label.first);
   console.write_text(e.spec.label);
 }
@@ -275,8 +305,10 @@ void Form::State::use_colors_of(int index) {
   const FormColors& colors = options.colors;
   if (entry(index).spec.read_only) {
     console.set_colors(colors.read_only_foreground, colors.read_only_background);
+    console.set_text_style(text_style::plain);
   } else {
     console.set_colors(colors.field_foreground, colors.field_background);
+    console.set_text_style(colors.field_style);
   }
 }
 
@@ -550,6 +582,7 @@ void Form::State::finish() {
     console.set_cursor_shape(cursor_shape::bar);
   }
   console.set_colors(colors_found_foreground_, colors_found_background_);
+  console.set_text_style(style_found_);
 }
 
 void Form::State::resume_after_finish() {

@@ -777,7 +777,7 @@ void FieldEditor::Field::show_rest_of_choice() {
   console_.set_cursor_visible(false);
   console_.move_to_column(setup_.column + from);
   if (cells > 0) {
-    console_.set_colors(color::dark_gray, background_);
+    console_.set_colors(look().dim_foreground, background_);
     console_.write_text(rest);
     console_.set_colors(foreground_, background_);
   }
@@ -850,14 +850,18 @@ void FieldEditor::Field::open_list() {
 }
 
 // One choice of the list across the field's width; the selected one in the
-// field's colours swapped.
+// field's colours swapped, or in reverse video where swapping them changes
+// nothing (a field in the terminal's own colours, drawn without colour).
 void FieldEditor::Field::draw_list_row(int k) {
   const std::string& choice = setup_.choices->choice(list_->choices[static_cast<std::size_t>(k)]);
   const bool selected = k == list_->selected;
+  const int style = console_.text_style();
   console_.set_colors(selected ? background_ : foreground_, selected ? foreground_ : background_);
+  if (selected && foreground_ == background_) console_.set_text_style(style ^ text_style::reverse);
   console_.move_cursor(list_->first_row + k, setup_.column);
   const int cells = setup_.console_utf8 ? text_width(choice) : static_cast<int>(choice.size());
   console_.write_text(choice + std::string(static_cast<std::size_t>(look().width - cells), ' '));
+  console_.set_text_style(style);
   console_.set_colors(foreground_, background_);
 }
 
@@ -868,6 +872,7 @@ void FieldEditor::Field::close_list() {
   list_.reset();
   const int rows = static_cast<int>(list.choices.size());
   const int width = look().width;
+  const int style = console_.text_style();
   console_.set_cursor_visible(false);
   for (int r = 0; r < rows; ++r) {
     // After a resize, only what is still on the screen.
@@ -890,16 +895,21 @@ void FieldEditor::Field::close_list() {
       int end = c;
       for (; end < width; ++end) {
         const Cell& cell = covered(end);
-        if (cell.foreground != first.foreground || cell.background != first.background) break;
+        if (cell.foreground != first.foreground || cell.background != first.background ||
+            cell.style != first.style) {
+          break;
+        }
         // The second half of a wide character whose first is outside: the
         // list's drawing blanked the whole of it.
         run += end == 0 && cell.text.empty() ? std::string(" ") : cell.text;
       }
       console_.set_colors(first.foreground, first.background);
+      console_.set_text_style(first.style);
       console_.write_text(run);
       c = end;
     }
   }
+  console_.set_text_style(style);
   console_.set_colors(foreground_, background_);
   console_.move_cursor(setup_.row, cursor_column());
   console_.set_cursor_visible(true);

@@ -63,9 +63,14 @@ void FieldMessage::write(std::string_view text, int cursor_column) {
   console_.move_cursor(place_.row, place_.column);
   console_.set_colors(place_.foreground < 0 ? foreground_ : place_.foreground,
                       place_.background < 0 ? background_ : place_.background);
+  // A message in colours of its own is plain text, whatever the field's style.
+  const int style = console_.text_style();
+  const bool own_colors = place_.foreground >= 0 || place_.background >= 0;
+  if (own_colors) console_.set_text_style(text_style::plain);
   const int before = console_.cursor_column();
   console_.write_text(text);
   cells_ = console_.cursor_column() - before;
+  if (own_colors) console_.set_text_style(style);
   console_.set_colors(foreground_, background_);
   console_.move_cursor(field_row_, cursor_column);
   console_.set_cursor_visible(true);

@@ -138,9 +138,10 @@ FieldCells placeholder_cells(std::string_view placeholder, bool utf8, int width)
 }
 
 void check_color(int color, const char* name) {
-  if (color < -1 || color > 15) {
+  if (color != -1 && !is_console_color(color)) {
     throw FieldOptionsInvalid(std::string(name) + " " + std::to_string(color) +
-                              " is not a colour: 0-15, or -1 for the field's");
+                              " is not a colour: 0-15, 16 for the terminal's own, or -1 for "
+                              "the field's");
   }
 }
 
@@ -163,6 +164,7 @@ void check_message_place(const Console& console, const FieldOptions& options) {
   }
   check_color(options.message_foreground, "message_foreground");
   check_color(options.message_background, "message_background");
+  check_color(options.dim_foreground, "dim_foreground");
 }
 
 // A text's characters, their cells and the widest one's.
@@ -362,6 +364,8 @@ FieldSetup setup_of(const Console& console, const FieldOptions& options, bool ho
 
   setup.required = options.required;
   setup.rule_message = options.rule_message;
+  setup.look.dim_foreground =
+      options.dim_foreground == -1 ? color::dark_gray : options.dim_foreground;
   setup.first_key_replaces = options.first_key_replaces.value_or(!options.choices.empty());
   if (options.picture) return with_picture(std::move(setup), options, utf8);
   if (!options.yes_no.empty()) return yes_no_field(std::move(setup), options, utf8);

@@ -117,13 +117,14 @@ void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayo
 }
 
 FieldPainter::FieldPainter(Console& console, int row, int column, int width, int foreground,
-                           int background)
+                           int background, int dim_foreground)
     : console_(console),
       row_(row),
       column_(column),
       width_(width),
       foreground_(foreground),
       background_(background),
+      dim_foreground_(dim_foreground),
       shown_() {}
 
 void FieldPainter::draw_all(const FieldCells& cells, int text_end, int cursor_cell,
@@ -182,7 +183,7 @@ void FieldPainter::place_cursor(int cursor_cell) {
 
 void FieldPainter::write(const std::vector<FieldPiece>& pieces) {
   for (const FieldPiece& piece : pieces) {
-    if (piece.dim) console_.set_colors(color::dark_gray, background_);
+    if (piece.dim) console_.set_colors(dim_foreground_, background_);
     console_.write_text(piece.text);
     if (piece.dim) console_.set_colors(foreground_, background_);
   }
@@ -199,7 +200,8 @@ void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiec
 
 FieldView::FieldView(Console& console, int row, int column, const FieldLook& look, int foreground,
                      int background)
-    : look_(look), painter_(console, row, column, look.width, foreground, background) {}
+    : look_(look),
+      painter_(console, row, column, look.width, foreground, background, look.dim_foreground) {}
 
 void FieldView::draw_all(const GraphemeLine& line, int cursor, bool move_always) {
   view_first_ = first_shown(line, look_, cursor, view_first_, layout_);

@@ -76,6 +76,8 @@ struct FieldLook {
   std::string mask_text;
   // The placeholder's cells from the first, as many as fit.
   FieldCells placeholder;
+  // What is dimmed is in this foreground.
+  int dim_foreground = color::dark_gray;
 
   // The widest character a scrolling field can show whatever is hidden.
   int widest_shown() const { return markers ? width - 2 : width; }
@@ -150,7 +152,8 @@ struct CellRange {
 // Writes a field's cells through the console and keeps what it wrote.
 class FieldPainter {
  public:
-  FieldPainter(Console& console, int row, int column, int width, int foreground, int background);
+  FieldPainter(Console& console, int row, int column, int width, int foreground, int background,
+               int dim_foreground = color::dark_gray);
 
   // Every cell, as the field is first drawn or drawn again after a resize:
   // the cells up to text_end in one write, then the rest, with the cursor
@@ -179,6 +182,7 @@ class FieldPainter {
   int width_;
   int foreground_;
   int background_;
+  int dim_foreground_;
   FieldCells shown_;
 };
 

@@ -88,6 +88,9 @@ std::vector<std::string> child_environment(const std::string& term,
   drop_name(env, "TERM");
   drop_name(env, "LINES");
   drop_name(env, "COLUMNS");
+  // The tools' colours are the test's to set.
+  drop_name(env, "NO_COLOR");
+  drop_name(env, "FIELDENTRY_COLORS");
   if (!term.empty()) env.push_back("TERM=" + term);
   for (const auto& entry : extra_env) {
     drop_name(env, name_of(entry));
@@ -564,6 +567,7 @@ Cell PtyTerminal::cell(int row, int column) const {
   result.bg = palette_index(state, c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
   result.reverse = c.attrs.reverse != 0;
   result.bold = c.attrs.bold != 0;
+  result.underline = c.attrs.underline != 0;
   return result;
 }
 

@@ -29,6 +29,7 @@ struct Cell {
   int bg = -1;
   bool reverse = false;
   bool bold = false;
+  bool underline = false;
 };
 
 struct Cursor {

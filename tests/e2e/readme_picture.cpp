@@ -1,8 +1,10 @@
 // Draws the README's pictures: the real examp, or fieldentry-ask or
 // fieldentry-form in a shell script, on a pseudo-terminal, read through
-// libvterm and rendered cell by cell to SVG.
+// libvterm and rendered cell by cell to SVG, on a dark terminal (xterm's
+// own colours) or, with --light, on one with black text on white, as
+// `xterm -fg black -bg white` has it.
 //
-//   readme_picture examp|ask|form OUT.svg
+//   readme_picture [--light] examp|ask|form|kinds OUT.svg
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,8 +19,15 @@ namespace {
 const char* const palette[16] = {"#000000", "#cd0000", "#00cd00", "#cdcd00", "#0000ee", "#cd00cd",
                                  "#00cdcd", "#e5e5e5", "#7f7f7f", "#ff0000", "#00ff00", "#ffff00",
                                  "#5c5cff", "#ff00ff", "#00ffff", "#ffffff"};
-constexpr const char* default_foreground = "#e5e5e5";
-constexpr const char* default_background = "#000000";
+// The terminal's own foreground and background: what a program gets with
+// SGR 39 and 49 and in cells it never wrote.
+struct Defaults {
+  const char* foreground;
+  const char* background;
+};
+constexpr Defaults dark{"#e5e5e5", "#000000"};
+constexpr Defaults light{"#000000", "#ffffff"};
+Defaults defaults = dark;
 constexpr int cell_width = 9;
 constexpr int cell_height = 18;
 
@@ -48,19 +57,25 @@ std::string render(const e2e::PtyTerminal& t) {
   const int height = t.rows() * cell_height;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n";
+  const std::string default_foreground = defaults.foreground;
+  const std::string default_background = defaults.background;
   svg << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"" << default_background
       << "\"/>\n";
   for (int row = 1; row <= t.rows(); ++row) {
     for (int column = 1; column <= t.cols(); ++column) {
       const e2e::Cell cell = t.cell(row, column);
-      std::string fg = color_of(cell.fg, default_foreground);
-      std::string bg = color_of(cell.bg, default_background);
+      std::string fg = color_of(cell.fg, defaults.foreground);
+      std::string bg = color_of(cell.bg, defaults.background);
       if (cell.reverse) std::swap(fg, bg);
       const int x = (column - 1) * cell_width;
       const int y = (row - 1) * cell_height;
       if (bg != default_background) {
         svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << cell_width << "\" height=\""
             << cell_height << "\" fill=\"" << bg << "\"/>\n";
+      }
+      if (cell.underline) {
+        svg << "<rect x=\"" << x << "\" y=\"" << y + cell_height - 3 << "\" width=\"" << cell_width
+            << "\" height=\"1\" fill=\"" << fg << "\"/>\n";
       }
       if (cell.text != " " && !cell.text.empty()) {
         svg << "<text x=\"" << x << "\" y=\"" << y + 14 << "\" fill=\"" << fg << "\">"
@@ -168,6 +183,11 @@ bool draw_kinds(const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--light") {
+    defaults = light;
+    --argc;
+    ++argv;
+  }
   const std::string which = argc == 3 ? argv[1] : "";
   bool (*const draw)(const char*) = which == "examp"   ? draw_examp
                                     : which == "ask"   ? draw_ask
@@ -175,7 +195,7 @@ int main(int argc, char** argv) {
                                     : which == "kinds" ? draw_kinds
                                                        : nullptr;
   if (draw == nullptr) {
-    std::fprintf(stderr, "usage: readme_picture examp|ask|form|kinds OUT.svg\n");
+    std::fprintf(stderr, "usage: readme_picture [--light] examp|ask|form|kinds OUT.svg\n");
     return 2;
   }
   return draw(argv[2]) ? 0 : 1;

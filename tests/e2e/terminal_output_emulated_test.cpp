@@ -42,6 +42,7 @@ class EmulatedConsole : private fieldentry::ByteSink {
 
   TerminalScreen& screen() { return screen_; }
   const ScreenModel& model() const { return screen_.model(); }
+  const TerminalCapabilities& capabilities() const { return screen_.capabilities(); }
   const PtyTerminal& terminal() const { return terminal_; }
   const std::string& sent() const { return sent_; }
   const std::string& last_write() const { return last_write_; }
@@ -104,7 +105,10 @@ std::string emulated_text(const PtyTerminal& terminal, int row, int column, int 
 
 // "" when the emulator shows the model, otherwise the first difference.
 // `can_hide`: the terminal has civis, without which the cursor stays shown.
+// The terminal's own colours are what its op sets: libvterm's defaults (-1)
+// for SGR 39;49, light grey on black where op is SGR 37;40 (pcansi).
 std::string difference(const EmulatedConsole& console, Colors colors, bool can_hide) {
+  const bool op_is_grey_on_black = console.capabilities().original_pair == "\x1b[37;40m";
   const ScreenModel& model = console.model();
   const PtyTerminal& terminal = console.terminal();
   const int rows = model.rows();
@@ -123,12 +127,19 @@ std::string difference(const EmulatedConsole& console, Colors colors, bool can_h
       }
       if (colors == Colors::none) continue;
       const bool blank = want.text == " ";
-      int foreground = fieldentry::pc_to_ansi(want.foreground);
-      int background = fieldentry::pc_to_ansi(want.background);
-      if (colors == Colors::eight_and_bold) {
-        if (!blank && shown.bold != ((want.foreground & 8) != 0)) return "boldness" + where;
-        foreground &= 7;
-        background &= 7;
+      const auto ansi = [colors, op_is_grey_on_black](int pc, int grey_on_black) {
+        if (pc == fieldentry::color::terminal_default) {
+          return op_is_grey_on_black ? grey_on_black : -1;
+        }
+        const int shown_color = fieldentry::pc_to_ansi(pc);
+        return colors == Colors::eight_and_bold ? shown_color & 7 : shown_color;
+      };
+      const int foreground = ansi(want.foreground, 7);
+      const int background = ansi(want.background, 0);
+      if (colors == Colors::eight_and_bold && !blank &&
+          shown.bold != (want.foreground != fieldentry::color::terminal_default &&
+                         (want.foreground & 8) != 0)) {
+        return "boldness" + where;
       }
       if (!blank && shown.fg != foreground) {
         return "foreground " + std::to_string(shown.fg) + " instead of " +

@@ -9,6 +9,7 @@
 #include "tools/arguments.h"
 #include "tools/ask/ask_options.h"
 #include "tools/ask/prompt.h"
+#include "tools/tool_colors.h"
 
 namespace {
 
@@ -195,9 +196,9 @@ TEST(AskPrompt, TheLabelStandsAtTheCursorAndTheFieldRightAfterIt) {
   EXPECT_EQ(result.key_code, key::enter);
   // The label takes four cells (a wide character, a colon and a space).
   EXPECT_EQ(console.screen().row_text(4), "  \xE5\x90\x8D: Jos\xC3\xA9    " + std::string(26, ' '));
-  EXPECT_EQ(console.screen().cell(4, 3).background, ask::label_background);
-  EXPECT_EQ(console.screen().cell(4, 7).background, ask::field_background);
-  EXPECT_EQ(console.screen().cell(4, 14).background, ask::field_background);
+  EXPECT_EQ(console.screen().cell(4, 3).background, options.colors.label.background);
+  EXPECT_EQ(console.screen().cell(4, 7).background, options.colors.field.background);
+  EXPECT_EQ(console.screen().cell(4, 14).background, options.colors.field.background);
 }
 
 // A field of fixed width has no fewer cells to go with.
@@ -308,9 +309,11 @@ TEST(AskPrompt, AFieldPastTheLineIsNarrowedToTheCellsLeft) {
       line += console.screen().cell(2, column).text;
     }
     EXPECT_EQ(line.substr(0, c.line.size()), c.line);
-    EXPECT_NE(console.screen().cell(2, c.field_column - 1).background, ask::field_background);
+    EXPECT_NE(console.screen().cell(2, c.field_column - 1).background,
+              tools::ToolColors{}.field.background);
     for (int column = c.field_column; column <= c.columns; ++column) {
-      EXPECT_EQ(console.screen().cell(2, column).background, ask::field_background) << column;
+      EXPECT_EQ(console.screen().cell(2, column).background, tools::ToolColors{}.field.background)
+          << column;
     }
   }
 }

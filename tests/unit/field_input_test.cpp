@@ -24,7 +24,8 @@ TEST(FieldStart, PaintsTextThenBlanksInCurrentColorsAndShowsCursorOnFirstCell) {
     EXPECT_EQ(console.screen().cell(field_row, column).background, color::red) << column;
     EXPECT_EQ(console.screen().cell(field_row, column).foreground, color::cyan) << column;
   }
-  EXPECT_EQ(console.screen().cell(field_row, field_column + 10).background, color::black);
+  EXPECT_EQ(console.screen().cell(field_row, field_column + 10).background,
+            color::terminal_default);
   EXPECT_EQ(console.cursor().row, field_row);
   EXPECT_EQ(console.cursor().column, field_column);
   EXPECT_TRUE(console.cursor().visible);

@@ -366,13 +366,13 @@ TEST(FormToolLayout, LabelsInOneColumnFieldsAfterTheLongestAndAMessageRowBelow) 
   EXPECT_EQ(screen.row_text(5), "\xE6\x95\xB0\xE9\x87\x8F       7" + std::string(18, ' '));
   EXPECT_EQ(screen.row_text(6), "Unit price 1.5" + std::string(16, ' '));
   EXPECT_EQ(screen.row_text(7), std::string(30, ' '));
-  EXPECT_EQ(screen.cell(3, 1).foreground, title_foreground);
-  EXPECT_EQ(screen.cell(4, 11).background, color::black);
+  EXPECT_EQ(screen.cell(3, 1).foreground, options.colors.label.foreground);
+  EXPECT_EQ(screen.cell(4, 11).background, color::terminal_default);
   EXPECT_EQ(screen.cell(4, 12).background, color::blue);
   EXPECT_EQ(screen.cell(4, 23).background, color::blue);
-  EXPECT_EQ(screen.cell(4, 24).background, color::black);
+  EXPECT_EQ(screen.cell(4, 24).background, color::terminal_default);
   EXPECT_EQ(screen.cell(5, 15).background, color::blue);
-  EXPECT_EQ(screen.cell(5, 16).background, color::black);
+  EXPECT_EQ(screen.cell(5, 16).background, color::terminal_default);
   // The 'x' was refused by the two-decimal field.
   EXPECT_EQ(console.beeps(), 1);
 }

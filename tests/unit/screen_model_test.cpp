@@ -3,6 +3,7 @@
 #include <fieldentry/screen_model.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -109,6 +110,71 @@ TEST(MemoryConsoleClicks, ACellBeforeTheFirstRowOrColumnIsAnError) {
   EXPECT_THROW(console.click(0, 1), std::invalid_argument);
   EXPECT_THROW(console.click(1, -3), std::invalid_argument);
   EXPECT_EQ(console.keys_left(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace color = fieldentry::color;
+namespace text_style = fieldentry::text_style;
+
+TEST(ScreenModelColors, CellsNeverWrittenAreInTheTerminalsOwnColours) {
+  ScreenModel screen(3, 10);
+  EXPECT_EQ(screen.cell(2, 5), (fieldentry::Cell{" ", color::terminal_default,
+                                                 color::terminal_default, text_style::plain}));
+  screen.set_colors(color::white, color::blue);
+  screen.set_text_style(text_style::underline);
+  screen.write_text("ab");
+  EXPECT_EQ(screen.cell(1, 2),
+            (fieldentry::Cell{"b", color::white, color::blue, text_style::underline}));
+  EXPECT_EQ(screen.cell(1, 3).background, color::terminal_default);
+  // A clear blanks in the colours, never in a style.
+  screen.clear();
+  EXPECT_EQ(screen.cell(3, 10),
+            (fieldentry::Cell{" ", color::white, color::blue, text_style::plain}));
+  EXPECT_EQ(screen.text_style(), text_style::underline);
+}
+
+// Every console refuses a colour outside the palette or a style it does
+// not know, naming it, and keeps what it had.
+TEST(ScreenModelColors, AColourOrStyleOutsideTheirsIsAnErrorOnEveryConsole) {
+  struct Bad {
+    int foreground;
+    int background;
+    const char* named;
+  };
+  const Bad bad[] = {{-1, color::black, "-1"},
+                     {color::white, 17, "17"},
+                     {200, 17, "200"},
+                     {color::white, -2147483647 - 1, "-2147483648"}};
+  fieldentry::MemoryConsole memory;
+  ScreenModel model;
+  const std::function<void(int, int)> set_colors[] = {
+      [&](int f, int b) { memory.set_colors(f, b); },
+      [&](int f, int b) { model.set_colors(f, b); }};
+  memory.set_colors(color::cyan, color::red);
+  model.set_colors(color::cyan, color::red);
+  for (const auto& set : set_colors) {
+    for (const Bad& b : bad) {
+      SCOPED_TRACE(b.named);
+      try {
+        set(b.foreground, b.background);
+        ADD_FAILURE() << "taken";
+      } catch (const std::invalid_argument& error) {
+        EXPECT_NE(std::string(error.what()).find(b.named), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+      }
+    }
+  }
+  EXPECT_EQ(memory.foreground(), color::cyan);
+  EXPECT_EQ(memory.background(), color::red);
+  EXPECT_EQ(model.foreground(), color::cyan);
+  EXPECT_THROW(memory.set_text_style(4), std::invalid_argument);
+  EXPECT_THROW(model.set_text_style(-1), std::invalid_argument);
+  EXPECT_EQ(memory.text_style(), text_style::plain);
+  memory.set_colors(color::terminal_default, color::terminal_default);
+  EXPECT_EQ(memory.foreground(), color::terminal_default);
 }
 
 }  // namespace

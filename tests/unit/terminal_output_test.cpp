@@ -177,6 +177,60 @@ TEST(TerminalOutputColors, AttributesOutliveTheMotionBeforeTheCharacters) {
   });
 }
 
+// The terminal's own colours: where op is ECMA-48's SGR 39;49, SGR 39 or
+// 49 for one half alone; elsewhere op, then the other half's colour again
+// (pcansi's op is ESC [ 37 ; 40 m); nothing where there are no colours.
+TEST(TerminalOutputColors, TheTerminalsOwnColoursAreItsDefaultPair) {
+  constexpr int own = color::terminal_default;
+  expect_bytes({
+      {"both", "xterm-256color", write("y", own, own), "\033[39;49my"},
+      {"the foreground alone", "xterm-256color", write("y", own, color::black), "\033[39my"},
+      {"the background alone", "xterm-256color", write("y", color::light_gray, own), "\033[49my"},
+      {"from them to a colour", "xterm-256color",
+       then({write("y", own, own), write("z", color::cyan, own)}), "\033[39;49my\033[36mz"},
+      {"after bold, which sgr0 ends", "xterm",
+       then({write("y", light_cyan, color::black), write("z", own, own)}),
+       "\033[1m\033[36my\033(B\033[m\033[39;49mz"},
+      {"op, then the other half", "pcansi", write("y", own, color::blue), "\033[37;40m\033[44my"},
+      {"no colours", "vt100", write("y", own, own), "y"},
+      {"no reverse video for the own background", "vt100",
+       then({write("y", color::light_gray, color::red), write("z", own, own)}),
+       "\033[7my\033[m\017z"},
+  });
+}
+
+Operations styled(std::string text, int style, int foreground = color::light_gray,
+                  int background = color::black) {
+  return [=](TerminalOutput& out) { out.put(text, foreground, background, style); };
+}
+
+// smul and rev turn a style on; only sgr0 turns one off, and the colours are
+// sent again after it.
+TEST(TerminalOutputStyles, UnderlineAndReverseVideoAndTheirEnd) {
+  expect_bytes({
+      {"underline", "xterm-256color", styled("y", text_style::underline), "\033[4my"},
+      {"reverse", "xterm-256color", styled("y", text_style::reverse), "\033[7my"},
+      {"both", "xterm-256color", styled("y", text_style::all), "\033[4m\033[7my"},
+      {"the same style twice", "xterm-256color",
+       then({styled("y", text_style::underline), styled("z", text_style::underline)}), "\033[4myz"},
+      {"reverse added to the underline", "xterm-256color",
+       then({styled("y", text_style::underline), styled("z", text_style::all)}),
+       "\033[4my\033[7mz"},
+      {"the underline ended", "xterm-256color",
+       then({styled("y", text_style::underline), write("z")}),
+       "\033[4my\033(B\033[m\033[37m\033[40mz"},
+      {"underline without colours", "vt100", styled("y", text_style::underline), "\033[4my"},
+      {"reverse of a field without colours is reverse once", "vt100",
+       styled("y", text_style::reverse, color::light_gray, color::red), "\033[7my"},
+      {"reverse video for an underline without smul", "cons25", styled("y", text_style::underline),
+       "\033[7my"},
+      {"underline again after a move without msgr", "mach",
+       then(
+           {styled("A", text_style::underline), move_to(5, 5), styled("B", text_style::underline)}),
+       "\033[4mA\033[0m\033[5;5H\033[4mB"},
+  });
+}
+
 // --- echo -----------------------------------------------------------------
 
 TEST(TerminalOutputEcho, OneCharacterInPlaceCostsOneByte) {
@@ -496,7 +550,7 @@ TEST(TerminalOutputEcho, ControlBytesInThePassedCellsNeverReachTheTerminal) {
       "d");
   TerminalOutput out(capabilities_of("xterm-256color"), &screen);
   out.move(start_row, start_column - 1);
-  out.put("a", color::light_gray, color::black);
+  out.put("a", color::terminal_default, color::terminal_default);
   out.take();
   out.move(start_row, start_column + 3);
   EXPECT_EQ(visible(out.take()), visible("??d"));
@@ -625,10 +679,11 @@ TEST(TerminalOutputShift, TakeTheCheaperExactWayForAMovedText) {
       {"Delete in a field at the right edge", "xterm-256color", at_edge60, Edit::delete_at_front,
        "\033[P\033[59C \033[3;21H"},
       // dch1 alone: the cells the shift brought in are written again (no
-      // cuf or hpa here: far moves are addresses), the last light grey on
-      // black after sgr0 ESC [ 0 ; 10 m ends the bold of the white.
+      // cuf or hpa here: far moves are addresses), the last, never written,
+      // in the terminal's own colours (pcansi's op, ESC [ 37 ; 40 m) after
+      // sgr0 ESC [ 0 ; 10 m ends the bold of the white.
       {"Delete on a terminal without ich", "pcansi", alone60, Edit::delete_at_front,
-       "\033[P\033[3;70H \033[3;80H\033[0;10m\033[37m\033[40m \033[3;11H"},
+       "\033[P\033[3;70H \033[3;80H\033[0;10m\033[37;40m \033[3;11H"},
       // The screen's last cell would have to be written, which scrolls a
       // terminal without xenl such as this one.
       {"Delete on the last row without ich", "pcansi", last_row60, Edit::delete_at_front,
@@ -713,8 +768,8 @@ TEST(TerminalOutputShift, EveryLayoutKeepsTheRecordedBytes) {
       {"tmux-256color", Edit::delete_at_front, 0x0c317204c7aeaff1U},
       {"tmux-256color", Edit::backspace_at_second, 0x082ac62f79341161U},
       {"pcansi", Edit::insert_at_front, 0xb1408a115a9ec44dU},
-      {"pcansi", Edit::delete_at_front, 0x0be636d0c26ae909U},
-      {"pcansi", Edit::backspace_at_second, 0x00e3036a66bdce73U},
+      {"pcansi", Edit::delete_at_front, 0x92a46abc0650f979U},
+      {"pcansi", Edit::backspace_at_second, 0xf55188c82c675f5fU},
       {"linux", Edit::insert_at_front, 0x68bd81491b667d2dU},
       {"linux", Edit::delete_at_front, 0x659d7bb7c2e24599U},
       {"linux", Edit::backspace_at_second, 0x494f1930e8c5ccf9U},

@@ -121,8 +121,8 @@ TEST(TerminalScreen, RepaintDrawsEveryCellAndTheCursorAgain) {
   ASSERT_EQ(s.sink.writes.size(), 1U) << "a repaint is one write";
   const std::string blank_row(10, ' ');
   const std::string expected =
-      "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[37m\x1b[40m" + clear_xterm + blank_row +
-      "\x1b[2;1H   \x1b[97m\x1b[44mhi\x1b[37m\x1b[40m     \x1b[3;1H" + blank_row + "\x1b[4;1H" +
+      "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[39;49m" + clear_xterm + blank_row +
+      "\x1b[2;1H   \x1b[97m\x1b[44mhi\x1b[39;49m     \x1b[3;1H" + blank_row + "\x1b[4;1H" +
       std::string(9, ' ') + "\x1b[2 q\x1b[2;5H" + cursor_normal_xterm;
   EXPECT_EQ(visible(s.sink.writes[0]), visible(expected));
 }
@@ -361,12 +361,40 @@ TEST(TerminalScreenUtf8, RepaintWritesEachCharacterOnce) {
   s.flushed();
   s.screen.repaint();
   const std::string blank_row(10, ' ');
-  const std::string expected = "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[37m\x1b[40m" +
+  const std::string expected = "\x1b[?1h\x1b=" + reset_xterm.substr(0, 6) + "\x1b[39;49m" +
                                clear_xterm + blank_row + "\x1b[2;1Ha中b" + std::string(6, ' ') +
                                "\x1b[3;1H" + blank_row + "\x1b[4;1H" + std::string(8, ' ') +
                                "\x1b[1;1H" + cursor_normal_xterm;
   ASSERT_EQ(s.sink.writes.size(), 1U);
   EXPECT_EQ(visible(s.sink.writes[0]), visible(expected));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalScreenColors, AColourOutsideThePaletteSendsNothingAndKeepsTheColours) {
+  Screen s(4, 10);
+  s.screen.set_colors(color::white, color::blue);
+  EXPECT_THROW(s.screen.set_colors(-1, color::black), std::invalid_argument);
+  EXPECT_THROW(s.screen.set_text_style(8), std::invalid_argument);
+  s.screen.write_text("a");
+  EXPECT_EQ(visible(s.flushed()), visible("\x1b[97m\x1b[44ma"));
+}
+
+// What was written in a style is drawn in it again.
+TEST(TerminalScreenColors, ARepaintDrawsTheStylesAgain) {
+  Screen s(2, 6);
+  s.screen.move_cursor(1, 2);
+  s.screen.set_text_style(text_style::underline);
+  s.screen.write_text("ab");
+  s.screen.set_text_style(text_style::plain);
+  s.screen.write_text("c");
+  s.flushed();
+  s.screen.repaint();
+  ASSERT_EQ(s.sink.writes.size(), 1U);
+  EXPECT_NE(s.sink.writes[0].find(" \x1b[4mab\x1b(B\x1b[m\x1b[39;49mc  "), std::string::npos)
+      << visible(s.sink.writes[0]);
 }
 
 }  // namespace

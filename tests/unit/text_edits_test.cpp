@@ -88,7 +88,7 @@ TEST(TextEdits, TextScreenAndCursorAgreeAfterEachEdit) {
     }
     EXPECT_EQ(field.console.screen().cell(field_row, field_column + c.width).text, " ");
     EXPECT_EQ(field.console.screen().cell(field_row, field_column + c.width).background,
-              color::black)
+              color::terminal_default)
         << "nothing is written past the field";
     EXPECT_TRUE(field.console.cursor().visible);
     EXPECT_EQ(field.console.cursor().first_line, c.insert_mode ? 0 : 6)

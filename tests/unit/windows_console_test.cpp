@@ -281,6 +281,38 @@ TEST_F(WindowsConsoleTest, TextLandsInTheWindowsCellsInThePcAttribute) {
   EXPECT_EQ(std::wstring(outside, 2), L"##");
 }
 
+// The terminal's own colours are the console's attribute when it opened;
+// reverse swaps the pair, underline is the console's underscore.
+TEST_F(WindowsConsoleTest, TheTerminalsOwnColoursAndTheStylesAreAttributes) {
+  std::unique_ptr<Console> console = open();
+  ASSERT_NE(console, nullptr);
+  const WORD own = start_attributes & 0xFF;
+  console->set_colors(color::terminal_default, color::terminal_default);
+  console->clear_screen();
+  console->move_cursor(2, 1);
+  console->write_text("a");
+  console->set_colors(color::terminal_default, color::blue);
+  console->write_text("b");
+  console->set_text_style(text_style::reverse);
+  console->set_colors(color::white, color::blue);
+  console->write_text("c");
+  console->set_text_style(text_style::underline);
+  console->write_text("d");
+  console->flush();
+  EXPECT_EQ(attribute_at(1, 1), own) << "the clear";
+  EXPECT_EQ(attribute_at(2, 1), own);
+  EXPECT_EQ(attribute_at(2, 2), (own & 0x0F) | 0x10);
+  EXPECT_EQ(attribute_at(2, 3), 0xF1) << "white on blue reversed";
+  EXPECT_EQ(attribute_at(2, 4), 0x1F | COMMON_LVB_UNDERSCORE);
+  EXPECT_THROW(console->set_colors(17, color::black), std::invalid_argument);
+  console->set_text_style(text_style::plain);
+  console->set_colors(color::white, color::blue);
+  console->set_text_style(text_style::all);
+  console->clear_screen();
+  console->flush();
+  EXPECT_EQ(attribute_at(3, 3), 0x1F) << "a clear blanks in the colours alone";
+}
+
 TEST_F(WindowsConsoleTest, UnicodeTextIsWrittenAsUtf16) {
   std::unique_ptr<Console> console = open();
   ASSERT_NE(console, nullptr);

@@ -271,24 +271,34 @@ TEST(WindowsConsoleRules, CursorHeightIsTheShareOfTheScanLines) {
   }
 }
 
+// The PC attribute unchanged; the terminal's own colours are the console's
+// attribute when it opened (here yellow on green).
 TEST(WindowsConsoleRules, ColourAttributeIsThePcAttributeUnchanged) {
+  constexpr unsigned short own = 0x2E;
+  constexpr int by_default = color::terminal_default;
   struct Case {
     int foreground;
     int background;
+    int style;
     unsigned short attribute;
   };
   const Case cases[] = {
-      {3, 4, FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_RED},  // cyan on red
-      {3, 0, FOREGROUND_GREEN | FOREGROUND_BLUE},                   // cyan on black
-      {15, 1, 0x1F},
-      {7, 0, 0x07},
-      {0, 15, 0xF0},
-      {8, 8, 0x88},
-      {-1, 16, 0xF0},  // taken to 0-15
+      {3, 4, 0, FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_RED},  // cyan on red
+      {3, 0, 0, FOREGROUND_GREEN | FOREGROUND_BLUE},                   // cyan on black
+      {15, 1, 0, 0x1F},
+      {7, 0, 0, 0x07},
+      {0, 15, 0, 0xF0},
+      {8, 8, 0, 0x88},
+      {by_default, by_default, 0, own},
+      {by_default, 1, 0, 0x1E},
+      {1, by_default, 0, 0x21},
+      {15, 1, text_style::reverse, 0xF1},
+      {by_default, by_default, text_style::reverse, 0xE2},
+      {15, 1, text_style::underline, 0x1F | COMMON_LVB_UNDERSCORE},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_attribute(c.foreground, c.background), c.attribute)
-        << c.foreground << " on " << c.background;
+    EXPECT_EQ(text_attribute(c.foreground, c.background, c.style, own), c.attribute)
+        << c.foreground << " on " << c.background << ", style " << c.style;
   }
 }
 

@@ -42,6 +42,8 @@ class TerminalConsole final : public Console {
   void set_colors(int foreground, int background) override {
     screen_.set_colors(foreground, background);
   }
+  void set_text_style(int style) override { screen_.set_text_style(style); }
+  int text_style() const override { return screen_.model().text_style(); }
   void write_text(std::string_view text) override;
   void end_line() override { screen_.end_line(); }
   int cursor_column() const override { return screen_.model().cursor().column; }

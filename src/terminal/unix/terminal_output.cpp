@@ -9,7 +9,8 @@ namespace fieldentry {
 namespace {
 
 bool same_on_screen(const Cell& a, const Cell& b) {
-  return a.text == b.text && a.foreground == b.foreground && a.background == b.background;
+  return a.text == b.text && a.foreground == b.foreground && a.background == b.background &&
+         a.style == b.style;
 }
 
 std::string with_parameters(const std::string& capability, int p1, int p2 = 0) {
@@ -27,7 +28,14 @@ std::string shorter_shift(const std::string& one, const std::string& parameteris
 
 }  // namespace
 
-const TerminalOutput::Colors TerminalOutput::after_exit_attributes{.highlight = 0};
+const TerminalOutput::Colors TerminalOutput::after_exit_attributes{.attributes = 0};
+const TerminalOutput::Colors TerminalOutput::terminal_own{
+    .foreground = color::terminal_default,
+    .background = color::terminal_default,
+    .style = text_style::plain,
+    .terminal_foreground = color::terminal_default,
+    .terminal_background = color::terminal_default,
+    .attributes = 0};
 
 std::string as_printable_ascii(std::string_view text) {
   std::string ascii(text);
@@ -53,11 +61,11 @@ void TerminalOutput::move(int row, int column) {
   motion_pending_ = true;
 }
 
-void TerminalOutput::put(std::string_view chars, int foreground, int background) {
+void TerminalOutput::put(std::string_view chars, int foreground, int background, int style) {
   if (chars.empty()) return;
   // Motion first: where moving loses the attributes (no msgr) it resets them.
   settle_motion();
-  send_colors(foreground, background);
+  send_colors(foreground, background, style);
   want_column_ += append_shown(chars);
   pen_.column = want_column_;
   // Past the last column the terminal may wrap or wait to wrap: the cursor
@@ -93,11 +101,11 @@ int TerminalOutput::append_shown(std::string_view chars) {
 // writes 14 bytes either way).
 constexpr std::size_t shortest_shifted_text = 16;
 
-void TerminalOutput::write_over(std::string_view chars, int foreground, int background) {
+void TerminalOutput::write_over(std::string_view chars, int foreground, int background, int style) {
   const int row = want_row_;
   const int column = want_column_;
   blank_cut_character_before(row, column);
-  send_replacement(chars, foreground, background);
+  send_replacement(chars, foreground, background, style);
   blank_cut_character_from(row, want_column_);
 }
 
@@ -131,22 +139,24 @@ void TerminalOutput::blank_cells(int row, int first, int last) {
   const Cell& cell = screen_->cell(row, first);
   move(row, first);
   put(std::string(static_cast<std::size_t>(last - first + 1), ' '), cell.foreground,
-      cell.background);
+      cell.background, cell.style);
 }
 
-void TerminalOutput::send_replacement(std::string_view chars, int foreground, int background) {
+void TerminalOutput::send_replacement(std::string_view chars, int foreground, int background,
+                                      int style) {
   replacing_ = {.row = want_row_,
                 .column = want_column_,
                 .chars = chars,
                 .foreground = foreground,
-                .background = background};
+                .background = background,
+                .style = style};
   std::array<TextPlan, 5> plans;
   // The shifts are weighed for one-byte, one-cell characters only.
   const int count =
       chars.size() >= shortest_shifted_text && is_printable_ascii(chars) && can_shift()
           ? shift_plans(plans)
           : 1;
-  if (count == 1) return put(chars, foreground, background);
+  if (count == 1) return put(chars, foreground, background, style);
   // Each plan is counted, not sent; the cheapest is sent. On a tie the text
   // is written out.
   replacing_active_ = true;
@@ -234,7 +244,7 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
   std::size_t bytes = 0;
   if (plan.count == 0) {
     bytes += pen_motion(pen, r.row, r.column, true) +
-             pen_put(pen, r.foreground, r.background, static_cast<int>(r.chars.size()));
+             pen_put(pen, r.foreground, r.background, r.style, static_cast<int>(r.chars.size()));
     return bytes + way_back(pen);
   }
   // Moves between shifts rewrite nothing, as send_plan sends them.
@@ -247,7 +257,7 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
     const Cell& held = screen_->cell(r.row, column);
     bytes += pen_motion(pen, r.row, column, true) +
              pen_put(pen, in_text ? r.foreground : held.foreground,
-                     in_text ? r.background : held.background, 1);
+                     in_text ? r.background : held.background, in_text ? r.style : held.style, 1);
   });
   if (!possible) return std::numeric_limits<std::size_t>::max();
   return bytes + way_back(pen);
@@ -255,7 +265,7 @@ std::size_t TerminalOutput::cost_of(const TextPlan& plan) const {
 
 void TerminalOutput::send_plan(const TextPlan& plan) {
   const Replacement& r = replacing_;
-  if (plan.count == 0) return put(r.chars, r.foreground, r.background);
+  if (plan.count == 0) return put(r.chars, r.foreground, r.background, r.style);
   // While shifts are sent the cells between them are not yet what the
   // model will hold: a move must not rewrite them.
   for (int i = 0; i < plan.count; ++i) {
@@ -267,7 +277,7 @@ void TerminalOutput::send_plan(const TextPlan& plan) {
   each_cell_to_write(plan, [this, &r](int column) {
     const Cell wanted = cell_after_write(r.row, column);
     move(r.row, column);
-    put(wanted.text, wanted.foreground, wanted.background);
+    put(wanted.text, wanted.foreground, wanted.background, wanted.style);
   });
   move(r.row, r.last_column() + 1);
 }
@@ -301,7 +311,8 @@ bool TerminalOutput::shows_as_written(const TextPlan& plan, int column) const {
   const Cell& shown = screen_->cell(r.row, from);
   if (!r.covers(column)) return same_on_screen(shown, screen_->cell(r.row, column));
   return shown.text.size() == 1 && shown.text[0] == r.char_at(column) &&
-         shown.foreground == r.foreground && shown.background == r.background;
+         shown.foreground == r.foreground && shown.background == r.background &&
+         shown.style == r.style;
 }
 
 // The model's column whose cell the terminal shows at `column` once the
@@ -356,9 +367,10 @@ std::size_t TerminalOutput::pen_motion(Pen& pen, int row, int column, bool may_r
 
 // The bytes put would send for `cells` one-byte characters in these
 // colours at the pen, which moves past them.
-std::size_t TerminalOutput::pen_put(Pen& pen, int foreground, int background, int cells) const {
-  const std::size_t bytes =
-      color_change(pen.colors, foreground, background).size() + static_cast<std::size_t>(cells);
+std::size_t TerminalOutput::pen_put(Pen& pen, int foreground, int background, int style,
+                                    int cells) const {
+  const std::size_t bytes = color_change(pen.colors, foreground, background, style).size() +
+                            static_cast<std::size_t>(cells);
   arrive(pen, pen.row, pen.column + cells);
   return bytes;
 }
@@ -379,7 +391,7 @@ void TerminalOutput::arrive(Pen& pen, int row, int column) const {
 
 // Terminals without msgr lose their attributes when the cursor moves.
 bool TerminalOutput::motion_ends_attributes(const Colors& colors) const {
-  return !caps_.move_in_standout && colors.highlight > 0;
+  return !caps_.move_in_standout && colors.attributes > 0;
 }
 
 void TerminalOutput::set_shape(int first_line, int last_line) {
@@ -406,7 +418,8 @@ TerminalOutput::Motion TerminalOutput::rewrite_to(const Pen& from, int row, int 
   std::size_t bytes = 0;
   for (int c = from.column; c < column; ++c) {
     const Cell cell = cell_after_write(row, c);
-    if (cell.foreground != from.colors.foreground || cell.background != from.colors.background) {
+    if (cell.foreground != from.colors.foreground || cell.background != from.colors.background ||
+        cell.style != from.colors.style) {
       return {};
     }
     // A terminal that is not UTF-8 is sent one-byte characters only.
@@ -430,13 +443,13 @@ std::string TerminalOutput::shape_reset() const {
 
 void TerminalOutput::clear(int foreground, int background, int rows, int columns, int terminal_rows,
                            int terminal_columns) {
-  send_colors(foreground, background);
+  send_colors(foreground, background, text_style::plain);
   emit(caps_.clear_screen);
   screen_shown_ = true;
   pen_.row = pen_.column = 1;
   want_row_ = want_column_ = 1;
   const bool has_colors = caps_.colors > 0;
-  if (caps_.back_color_erase || !has_colors) return;
+  if (caps_.back_color_erase || !has_colors || background == color::terminal_default) return;
   const int paint_rows = std::min(rows, terminal_rows);
   const int paint_columns = std::min(columns, terminal_columns);
   for (int row = 1; row <= paint_rows; ++row) {
@@ -487,7 +500,7 @@ void TerminalOutput::reset_modes() {
 void TerminalOutput::default_colors() {
   emit(caps_.exit_attributes);
   emit(caps_.original_pair);
-  pen_.colors = after_exit_attributes;
+  pen_.colors = caps_.original_pair.empty() ? after_exit_attributes : terminal_own;
   colors_in_effect_ = false;
 }
 
@@ -558,50 +571,123 @@ void TerminalOutput::show_or_hide() {
   }
 }
 
-// The capabilities that take the terminal from `colors` to these colours,
-// in order; `colors` then holds them.
+// The terminal attributes it can show of these: reverse is standout where
+// it has no rev, and an underline reverse video where it has no smul (a
+// field drawn without colours must still stand out).
+int TerminalOutput::shown_attributes(int attributes) const {
+  if (caps_.bold.empty()) attributes &= ~attribute_bold;
+  if ((attributes & attribute_underline) != 0 && caps_.enter_underline.empty()) {
+    attributes = (attributes & ~attribute_underline) | attribute_reverse;
+  }
+  if (caps_.reverse.empty() && caps_.standout.empty()) attributes &= ~attribute_reverse;
+  return attributes;
+}
+
+void TerminalOutput::add_attributes(ColorChange& change, int attributes) const {
+  if ((attributes & attribute_bold) != 0) change.add(caps_.bold);
+  if ((attributes & attribute_underline) != 0) change.add(caps_.enter_underline);
+  if ((attributes & attribute_reverse) != 0)
+    change.add(caps_.reverse.empty() ? caps_.standout : caps_.reverse);
+}
+
+namespace {
+
+// Where op is ECMA-48's SGR 39;49, the terminal takes each half alone.
+constexpr std::string_view ecma_original_pair = "\x1b[39;49m";
+constexpr std::string_view ecma_default_foreground = "\x1b[39m";
+constexpr std::string_view ecma_default_background = "\x1b[49m";
+
+}  // namespace
+
+// The capabilities that take the terminal from `colors` to these colours
+// and this style, in order; `colors` then holds them.
 TerminalOutput::ColorChange TerminalOutput::color_change(Colors& colors, int foreground,
-                                                         int background) const {
+                                                         int background, int style) const {
   ColorChange change;
-  if (foreground == colors.foreground && background == colors.background) return change;
+  if (foreground == colors.foreground && background == colors.background && style == colors.style) {
+    return change;
+  }
   colors.foreground = foreground;
   colors.background = background;
+  colors.style = style;
   const bool ansi = caps_.colors >= 8 && !caps_.set_a_foreground.empty();
   const bool pc_order = caps_.colors >= 8 && !caps_.set_foreground.empty();
+  const bool has_colors = ansi || pc_order;
+  const bool default_foreground = foreground == color::terminal_default;
+  const bool default_background = background == color::terminal_default;
   // Without colours the field, on a coloured background, stands out in
   // reverse video; with eight, a bright foreground is shown bold.
-  const bool has_colors = ansi || pc_order;
-  const bool highlight = has_colors ? caps_.colors < 16 && (foreground & 8) != 0 : background != 0;
-  if (colors.highlight != (highlight ? 1 : 0)) {
-    if (colors.highlight != 0) {
+  int wanted = 0;
+  if (has_colors && caps_.colors < 16 && !default_foreground && (foreground & 8) != 0) {
+    wanted |= attribute_bold;
+  }
+  if (!has_colors && !default_background && background != color::black) {
+    wanted |= attribute_reverse;
+  }
+  if ((style & text_style::underline) != 0) wanted |= attribute_underline;
+  if ((style & text_style::reverse) != 0) wanted |= attribute_reverse;
+  wanted = shown_attributes(wanted);
+  if (colors.attributes != wanted) {
+    // Attributes end only all together.
+    if (colors.attributes < 0 || (colors.attributes & ~wanted) != 0) {
       change.add(caps_.exit_attributes);
       colors.terminal_foreground = colors.terminal_background = -1;
+      colors.attributes = 0;
     }
-    if (highlight && has_colors) change.add(caps_.bold);
-    if (highlight && !has_colors)
-      change.add(caps_.reverse.empty() ? caps_.standout : caps_.reverse);
-    colors.highlight = highlight ? 1 : 0;
+    add_attributes(change, wanted & ~colors.attributes);
+    colors.attributes = wanted;
   }
   if (!has_colors) return change;
-  const int fg = caps_.colors < 16 ? foreground & 7 : foreground;
-  const int bg = caps_.colors < 16 ? background & 7 : background;
+  const auto on_terminal = [this](int pc) {
+    if (pc == color::terminal_default) return pc;
+    return caps_.colors < 16 ? pc & 7 : pc;
+  };
+  const int fg = on_terminal(foreground);
+  const int bg = on_terminal(background);
+  const bool ecma = caps_.original_pair == ecma_original_pair;
+  const bool foreground_to_default = default_foreground && fg != colors.terminal_foreground;
+  const bool background_to_default = default_background && bg != colors.terminal_background;
+  // One half alone on an ECMA-48 terminal is SGR 39 or 49; otherwise op.
+  if ((foreground_to_default && background_to_default) ||
+      (!ecma && (foreground_to_default || background_to_default))) {
+    // op sets both halves back; without it only sgr0 does, which ends the
+    // attributes too.
+    if (!caps_.original_pair.empty()) {
+      change.add(caps_.original_pair);
+    } else {
+      change.add(caps_.exit_attributes);
+      add_attributes(change, colors.attributes);
+    }
+    colors.terminal_foreground = colors.terminal_background = color::terminal_default;
+  }
   if (fg != colors.terminal_foreground) {
-    change.add(ansi ? one_parameter(foreground_colors_, caps_.set_a_foreground, pc_to_ansi(fg))
-                    : one_parameter(foreground_colors_, caps_.set_foreground, fg));
+    if (default_foreground) {
+      change.add(ecma_default_foreground);
+    } else {
+      change.add(ansi ? one_parameter(foreground_colors_, caps_.set_a_foreground, pc_to_ansi(fg))
+                      : one_parameter(foreground_colors_, caps_.set_foreground, fg));
+    }
     colors.terminal_foreground = fg;
   }
   if (bg != colors.terminal_background) {
-    change.add(ansi ? one_parameter(background_colors_, caps_.set_a_background, pc_to_ansi(bg))
-                    : one_parameter(background_colors_, caps_.set_background, bg));
+    if (default_background) {
+      change.add(ecma_default_background);
+    } else {
+      change.add(ansi ? one_parameter(background_colors_, caps_.set_a_background, pc_to_ansi(bg))
+                      : one_parameter(background_colors_, caps_.set_background, bg));
+    }
     colors.terminal_background = bg;
   }
   return change;
 }
 
-void TerminalOutput::send_colors(int foreground, int background) {
-  if (foreground == pen_.colors.foreground && background == pen_.colors.background) return;
+void TerminalOutput::send_colors(int foreground, int background, int style) {
+  if (foreground == pen_.colors.foreground && background == pen_.colors.background &&
+      style == pen_.colors.style) {
+    return;
+  }
   colors_in_effect_ = true;
-  const ColorChange change = color_change(pen_.colors, foreground, background);
+  const ColorChange change = color_change(pen_.colors, foreground, background, style);
   for (int i = 0; i < change.count; ++i) emit(change.parts[static_cast<std::size_t>(i)]);
 }
 

@@ -6,7 +6,10 @@
 //   cup / hpa / cub1 / cuf1 / cub / cuf / cr   cursor motion, the shortest that fits;
 //                                               moving right may rewrite the cells passed
 //   setaf / setab (setf / setb)                 colours; rev where there are none
+//   op, or SGR 39 / 49 where op is SGR 39;49    the terminal's own colours
 //   bold                                        bright foreground on 8-colour terminals
+//   smul, rev (smso)                            the text styles, rev for an underline
+//                                               where there is no smul; sgr0 ends them
 //   civis / cnorm                               hide / show the cursor
 //   ich1 / ich, dch1 / dch                      a text shifted by one cell: insert or
 //                                               delete a character instead of rewriting
@@ -65,7 +68,7 @@ class TerminalOutput {
   // terminal a character is a grapheme cluster (text.h); one that cannot be
   // shown is sent as '?', in one cell, as ScreenModel writes it. Otherwise
   // each byte outside 32-126 is shown as '?'.
-  void put(std::string_view chars, int foreground, int background);
+  void put(std::string_view chars, int foreground, int background, int style = text_style::plain);
   // The same for characters that replace what the screen model holds there,
   // called while the model still holds the old cells: when the text is those
   // cells moved one column (a character inserted or deleted inside it), the
@@ -76,11 +79,13 @@ class TerminalOutput {
   // and only for a text and a row of one-byte characters. The cells of a
   // wide character the text covers in part are written blank, as the model
   // leaves them.
-  void write_over(std::string_view chars, int foreground, int background);
+  void write_over(std::string_view chars, int foreground, int background,
+                  int style = text_style::plain);
   void set_visible(bool visible);
   void set_shape(int first_line, int last_line);
   // Blanks the screen in these colours and homes the cursor. Without
-  // back-colour-erase, the rows x columns area is then painted explicitly.
+  // back-colour-erase, the rows x columns area is then painted explicitly
+  // (not for the terminal's own background, which clearing gives anyway).
   void clear(int foreground, int background, int rows, int columns, int terminal_rows,
              int terminal_columns);
   void bell();
@@ -127,13 +132,18 @@ class TerminalOutput {
   // `may_rewrite`: the move may write again the cells it passes.
   void settle_motion(bool may_rewrite = true);
   void show_or_hide();
-  // Colours as last asked for (PC indices), as last sent to the terminal,
-  // and whether bold (eight colours) or reverse (none) is on; -1 unknown.
+  // Colours and style as last asked for (PC indices, text_style), the
+  // colours as last sent to the terminal, and the terminal attributes on
+  // (attribute_* flags: bold for a bright foreground on eight colours,
+  // reverse for a field without colours, and the styles); -1 unknown.
   struct Colors {
-    int foreground = -1, background = -1;
+    int foreground = -1, background = -1, style = -1;
     int terminal_foreground = -1, terminal_background = -1;
-    int highlight = -1;
+    int attributes = -1;
   };
+  static constexpr int attribute_bold = 1;
+  static constexpr int attribute_underline = 2;
+  static constexpr int attribute_reverse = 4;
   // Where the terminal's cursor is (row 0: unknown, as after writing the
   // last column) and the colours it writes in. A plan is counted on a copy.
   struct Pen {
@@ -142,9 +152,11 @@ class TerminalOutput {
   };
   // sgr0 has ended bold and reverse, and every colour.
   static const Colors after_exit_attributes;
+  // sgr0 and op: the terminal's own colours, no attribute.
+  static const Colors terminal_own;
   // The capabilities one change of colours sends, in order.
   struct ColorChange {
-    std::array<std::string_view, 4> parts{};
+    std::array<std::string_view, 8> parts{};
     int count = 0;
     void add(std::string_view part) { parts[static_cast<std::size_t>(count++)] = part; }
     std::size_t size() const {
@@ -153,8 +165,10 @@ class TerminalOutput {
       return bytes;
     }
   };
-  ColorChange color_change(Colors& colors, int foreground, int background) const;
-  void send_colors(int foreground, int background);
+  ColorChange color_change(Colors& colors, int foreground, int background, int style) const;
+  void add_attributes(ColorChange& change, int attributes) const;
+  int shown_attributes(int attributes) const;
+  void send_colors(int foreground, int background, int style);
   void forget_attributes();
   int append_shown(std::string_view chars);
   // One way of moving the cursor: `first` and `lead` once, then `step`
@@ -221,17 +235,18 @@ class TerminalOutput {
     std::string_view chars = {};
     int foreground = 0;
     int background = 0;
+    int style = 0;
     int last_column() const { return column + static_cast<int>(chars.size()) - 1; }
     bool covers(int c) const { return c >= column && c <= last_column(); }
     char char_at(int c) const { return chars[static_cast<std::size_t>(c - column)]; }
-    Cell at(int c) const { return {std::string(1, char_at(c)), foreground, background}; }
+    Cell at(int c) const { return {std::string(1, char_at(c)), foreground, background, style}; }
   };
 
   bool continues_character(int row, int column) const;
   void blank_cut_character_before(int row, int column);
   void blank_cut_character_from(int row, int column);
   void blank_cells(int row, int first, int last);
-  void send_replacement(std::string_view chars, int foreground, int background);
+  void send_replacement(std::string_view chars, int foreground, int background, int style);
   bool can_shift() const;
   bool row_is_printable_ascii(int row, int from_column) const;
   int shift_plans(std::array<TextPlan, 5>& plans) const;
@@ -245,7 +260,7 @@ class TerminalOutput {
   std::string_view shift_bytes(bool insert) const;
   Cell cell_after_write(int row, int column) const;
   std::size_t pen_motion(Pen& pen, int row, int column, bool may_rewrite) const;
-  std::size_t pen_put(Pen& pen, int foreground, int background, int cells) const;
+  std::size_t pen_put(Pen& pen, int foreground, int background, int style, int cells) const;
   std::size_t way_back(const Pen& pen) const;
 
   const TerminalCapabilities& caps_;

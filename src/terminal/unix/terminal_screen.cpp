@@ -67,7 +67,8 @@ int TerminalScreen::lowest_text_terminal_row() const {
     const DrawnArea::Span span = drawn_.span(row);
     for (int column = span.first; column <= std::min(span.last, model_.columns()); ++column) {
       const Cell& cell = model_.cell(row, column);
-      if ((cell.text != " " && !cell.text.empty()) || cell.background != color::black) {
+      if ((cell.text != " " && !cell.text.empty()) || cell.background != color::terminal_default ||
+          cell.style != text_style::plain) {
         return row + output_.row_offset();
       }
     }
@@ -129,7 +130,7 @@ void TerminalScreen::write_text(std::string_view text) {
   // model alone, for when the terminal shows it again.
   if (on_terminal(row)) {
     output_.move(row, column);
-    output_.write_over(shown, model_.foreground(), model_.background());
+    output_.write_over(shown, model_.foreground(), model_.background(), model_.text_style());
   }
   const int cells = model_.write_text(shown);
   drawn_.note_written(row, column, column + cells - 1);
@@ -242,7 +243,10 @@ void TerminalScreen::repaint_row(int row, int first_column, int last_column) {
     int next = column;
     while (next <= last) {
       const Cell& cell = model_.cell(row, next);
-      if (cell.foreground != first.foreground || cell.background != first.background) break;
+      if (cell.foreground != first.foreground || cell.background != first.background ||
+          cell.style != first.style) {
+        break;
+      }
       const int width = cells_of(cell.text);
       // A character that would reach past the cells painted stays out.
       if (next + width - 1 > last) {
@@ -254,7 +258,7 @@ void TerminalScreen::repaint_row(int row, int first_column, int last_column) {
     }
     if (!run.empty()) {
       output_.move(row, column);
-      output_.put(run, first.foreground, first.background);
+      output_.put(run, first.foreground, first.background, first.style);
     }
     column = next;
   }

@@ -46,6 +46,7 @@ class TerminalScreen {
   void set_cursor_visible(bool visible);
   void set_cursor_shape(int first_line, int last_line);
   void set_colors(int foreground, int background);
+  void set_text_style(int style) { model_.set_text_style(style); }
   // Writes the characters that fit before the last column's end, as
   // ScreenModel does: a wide character that would straddle it is not sent.
   void write_text(std::string_view text);
@@ -89,7 +90,8 @@ class TerminalScreen {
   // The terminal's row the cursor was last sent to.
   int terminal_cursor_row() const;
   // The terminal's lowest row on which the console wrote something other
-  // than blanks on the black background (text, or a field's colour); 0
+  // than blanks in the terminal's own background (text, or a field's
+  // colour or style); 0
   // when there is none. Only for a screen drawn in place.
   int lowest_text_terminal_row() const;
   // The terminal has a new size; nothing is drawn, and the console's rows

@@ -33,6 +33,7 @@
 #undef enter_reverse_mode
 #undef enter_standout_mode
 #undef enter_bold_mode
+#undef enter_underline_mode
 #undef orig_pair
 #undef flash_screen
 #undef keypad_xmit
@@ -125,6 +126,7 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.reverse = string_capability("rev");
   caps.standout = string_capability("smso");
   caps.bold = string_capability("bold");
+  caps.enter_underline = string_capability("smul");
   caps.original_pair = string_capability("op");
   caps.clear_screen = string_capability("clear");
   caps.clear_to_end = string_capability("ed");

@@ -50,6 +50,7 @@ struct TerminalCapabilities {
   std::string reverse;              // rev
   std::string standout;             // smso
   std::string bold;                 // bold
+  std::string enter_underline;      // smul
   std::string original_pair;        // op
   std::string clear_screen;         // clear
   std::string clear_to_end;         // ed: from the cursor to the end of the screen

@@ -56,6 +56,8 @@ class WindowsConsole final : public Console {
   void set_colors(int foreground, int background) override {
     screen_.model().set_colors(foreground, background);
   }
+  void set_text_style(int style) override { screen_.model().set_text_style(style); }
+  int text_style() const override { return screen_.model().text_style(); }
   void write_text(std::string_view text) override;
   void end_line() override { screen_.model().end_line(); }
   int cursor_column() const override { return screen_.model().cursor().column; }

@@ -3,6 +3,7 @@
 #include <fieldentry/text.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace fieldentry {
 namespace {
@@ -31,9 +32,16 @@ int cursor_height_percent(int first_line, int last_line) {
   return std::max((last_line - first_line + 1) * 100 / 8, smallest_cursor_height);
 }
 
-unsigned short text_attribute(int foreground, int background) {
-  return static_cast<unsigned short>(std::clamp(foreground, 0, 15) | std::clamp(background, 0, 15)
-                                                                         << 4);
+unsigned short text_attribute(int foreground, int background, int style, unsigned short own) {
+  if (foreground == color::terminal_default) foreground = own & 0x0F;
+  if (background == color::terminal_default) background = (own >> 4) & 0x0F;
+  // The classic console shows COMMON_LVB_REVERSE_VIDEO only for some code
+  // pages: the colours are swapped instead.
+  if ((style & text_style::reverse) != 0) std::swap(foreground, background);
+  const unsigned underline = (style & text_style::underline) != 0 ? COMMON_LVB_UNDERSCORE : 0;
+  return static_cast<unsigned short>(static_cast<unsigned>(std::clamp(foreground, 0, 15)) |
+                                     static_cast<unsigned>(std::clamp(background, 0, 15)) << 4 |
+                                     underline);
 }
 
 ConsoleWindow window_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
@@ -46,6 +54,7 @@ WindowsScreen::WindowsScreen(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& in
       window_(window_of(info)),
       buffer_columns_(info.dwSize.X),
       model_(window_.rows, window_.columns),
+      own_(static_cast<WORD>(info.wAttributes & 0xFF)),
       bell_through_beep_(console_drops_bell()) {}
 
 void WindowsScreen::start_in_place(COORD cursor, int fresh_rows) {
@@ -82,7 +91,9 @@ void WindowsScreen::clear() {
   flush_pending();
   model_.clear();
   drawn_.clear();
-  const WORD fill = attribute();
+  // A clear blanks in the colours alone, as the model does.
+  const WORD fill =
+      text_attribute(model_.foreground(), model_.background(), text_style::plain, own_);
   // A window as wide as the buffer is one run of cells; otherwise each row is.
   const bool one_run = window_.left == 0 && buffer_columns_ == columns();
   const int runs = one_run ? 1 : rows();
@@ -251,12 +262,16 @@ void WindowsScreen::repaint_row(int row, int first, int last) {
     bool plain = true;
     while (column <= last) {
       const Cell& cell = model_.cell(row, column);
-      if (cell.foreground != start.foreground || cell.background != start.background) break;
+      if (cell.foreground != start.foreground || cell.background != start.background ||
+          cell.style != start.style) {
+        break;
+      }
       text += cell.text;
       plain = plain && cell.text.size() <= 1;
       ++column;
     }
-    queue_text(row, run_start, text_attribute(start.foreground, start.background), utf16(text),
+    queue_text(row, run_start,
+               text_attribute(start.foreground, start.background, start.style, own_), utf16(text),
                column, plain);
   }
 }

@@ -24,10 +24,11 @@ namespace fieldentry {
 inline constexpr int smallest_cursor_height = 1;
 int cursor_height_percent(int first_line, int last_line);
 
-// The console attribute for a PC colour pair: foreground | background << 4,
-// each 0-15 (values outside are taken to 0-15 as the console interface's
-// colours are).
-unsigned short text_attribute(int foreground, int background);
+// The console attribute for a PC colour pair and a text style: foreground |
+// background << 4, color::terminal_default taken from `own` (the console's
+// attribute when it opened); reverse swaps the two, underline is
+// COMMON_LVB_UNDERSCORE.
+unsigned short text_attribute(int foreground, int background, int style, unsigned short own);
 
 // The window's place and size in its buffer.
 ConsoleWindow window_of(const CONSOLE_SCREEN_BUFFER_INFO& info);
@@ -82,7 +83,9 @@ class WindowsScreen {
     return {static_cast<SHORT>(window_.left + column - 1),
             static_cast<SHORT>(window_.top + row - 1)};
   }
-  WORD attribute() const { return text_attribute(model_.foreground(), model_.background()); }
+  WORD attribute() const {
+    return text_attribute(model_.foreground(), model_.background(), model_.text_style(), own_);
+  }
 
   // Output, kept until the next text cannot follow it.
   void queue_text(int row, int column, WORD attribute, std::wstring_view text, int end_column,
@@ -106,6 +109,8 @@ class WindowsScreen {
   ConsoleWindow window_;
   int buffer_columns_;
   ScreenModel model_;
+  // The console's colours when it opened: the terminal default's.
+  WORD own_;
   // Wine's console drops BEL; its Beep() rings the bell of the terminal
   // it runs in.
   bool bell_through_beep_;

@@ -82,6 +82,11 @@ constexpr ValuedOption valued_options[] = {
        ask.label = value;
        return std::string();
      }},
+    {"--colors",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.colors_spec = value;
+       return std::string();
+     }},
 };
 
 const ValuedOption* valued_option(const std::string& name) {
@@ -137,6 +142,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   } catch (const FieldOptionsInvalid& e) {
     return {std::nullopt, e.what()};
   }
+  if (!ask.help && !ask.version) {
+    tools::ChosenColors chosen = tools::choose_colors(ask.colors_spec);
+    if (!chosen.error.empty()) return {std::nullopt, chosen.error};
+    ask.colors = chosen.colors;
+  }
   return {ask, {}};
 }
 
@@ -164,7 +174,8 @@ output.
   --report-keys       Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page
                       Down end the field too
   --report-home-end   Home and End end the field instead of moving
-  --help              print this help and exit
+)" + tools::colors_help() +
+         R"(  --help              print this help and exit
   --version           print the version and exit
 
 Exit status: 0 Enter, 1 Esc, 2 bad options or no terminal; with

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/field_kinds.h"
+#include "tools/tool_colors.h"
 
 namespace fieldentry::ask {
 
@@ -17,6 +18,9 @@ struct AskOptions {
   FieldOptions field;
   tools::KindOptions kind;
   std::string label;
+  // What --colors gave, and the colours chosen from it and the environment.
+  std::optional<std::string> colors_spec;
+  tools::ToolColors colors;
   bool help = false;
   bool version = false;
 };

@@ -53,15 +53,15 @@ void fit_to_line(const Console& console, std::string& label, FieldOptions& field
 }
 
 // What the field's rules refuse is said after the field, when there is room.
-void place_message(const Console& console, FieldOptions& field) {
+void place_message(const Console& console, FieldOptions& field, const tools::ColorPart& colors) {
   const bool number_rule = field.numeric != any_text && !field.accept_incomplete_number;
   if (!field.check && !field.required && !number_rule) return;
   const int after_field = field.column + field.width + 1;
   if (after_field <= console.columns()) {
     field.message_row = field.row;
     field.message_column = after_field;
-    field.message_foreground = label_foreground;
-    field.message_background = label_background;
+    field.message_foreground = colors.foreground;
+    field.message_background = colors.background;
   }
 }
 
@@ -77,13 +77,16 @@ FieldResult run_prompt(Console& console, const AskOptions& options) {
   fit_to_line(console, label, field);
   field.row = console.cursor_row();
   field.column = console.cursor_column() + text_width(label);
-  place_message(console, field);
+  place_message(console, field, options.colors.message);
+  field.dim_foreground = options.colors.placeholder;
   check_field_options(console, field);
   tools::check_initial_text(field, console.text_is_utf8());
-  console.set_colors(label_foreground, label_background);
+  tools::use_colors(console, options.colors.label);
   console.write_text(label);
-  console.set_colors(field_foreground, field_background);
-  return field_input(console, field);
+  tools::use_colors(console, options.colors.field);
+  FieldResult result = field_input(console, field);
+  console.set_text_style(text_style::plain);
+  return result;
 }
 
 }  // namespace fieldentry::ask

@@ -9,13 +9,8 @@
 
 namespace fieldentry::ask {
 
-inline constexpr int label_foreground = color::light_gray;
-inline constexpr int label_background = color::black;
-inline constexpr int field_foreground = color::white;
-inline constexpr int field_background = color::blue;
-
 // Draws the label where the console's cursor stands and runs the field right
-// after it. The field's check (a number complete, a date real, ...) and
+// after it, in the options' colours. The field's check (a number complete, a date real, ...) and
 // required must pass for it to be entered; the reason they refuse is shown
 // after the field, where there is room. A field that scrolls takes no more
 // than the cells left on the line (its limit stays what was asked), and a

@@ -35,7 +35,7 @@ FormField form_field(const ToolField& tool, int row, int column) {
 }
 
 void draw_title(Console& console, const ToolOptions& options, int top) {
-  console.set_colors(title_foreground, title_background);
+  tools::use_colors(console, options.colors.label);
   console.move_cursor(top, 1);
   console.write_text(options.title);
 }
@@ -75,6 +75,17 @@ FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout
   }
   form.message_row = row;
   form.check = command_check(options);
+  const tools::ToolColors& colors = options.colors;
+  form.colors = {.label_foreground = colors.label.foreground,
+                 .label_background = colors.label.background,
+                 .field_foreground = colors.field.foreground,
+                 .field_background = colors.field.background,
+                 .read_only_foreground = colors.label.foreground,
+                 .read_only_background = colors.label.background,
+                 .message_foreground = colors.message.foreground,
+                 .message_background = colors.message.background,
+                 .field_style = colors.field.style};
+  for (FormField& field : form.fields) field.field.dim_foreground = colors.placeholder;
   return form;
 }
 

@@ -10,9 +10,6 @@
 
 namespace fieldentry::form_tool {
 
-inline constexpr int title_foreground = color::white;
-inline constexpr int title_background = color::black;
-
 struct FormLayout {
   int rows = 0;     // the title's, the fields' and the message's
   int columns = 0;  // the labels' column and the widest field; a title is cut to the screen
@@ -24,7 +21,8 @@ struct FormLayout {
 // whether its text is UTF-8).
 FormLayout lay_out(const ToolOptions& options, bool utf8);
 
-// The Form's options for the form with its first row at `top`.
+// The Form's options for the form with its first row at `top`, in the
+// options' colours (the title in the label's).
 FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout, int top);
 
 // The rows below the form that a choice field's list would open on: the

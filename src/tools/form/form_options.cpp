@@ -54,8 +54,8 @@ std::string duplicate_label(const std::vector<ToolField>& fields) {
 }
 
 bool is_valued(const std::string& option) {
-  return option == "--title" || option == "--field" || option == "--check-command" ||
-         option == "--check-field" || option == "--check-timeout" ||
+  return option == "--title" || option == "--field" || option == "--colors" ||
+         option == "--check-command" || option == "--check-field" || option == "--check-timeout" ||
          tools::is_valued_kind_option(option);
 }
 
@@ -83,6 +83,8 @@ std::string apply_check_option(const std::string& option, const std::string& val
 std::string apply_valued(const std::string& option, const std::string& value, ToolOptions& tool) {
   if (option == "--title") {
     tool.title = value;
+  } else if (option == "--colors") {
+    tool.colors_spec = value;
   } else if (option == "--field") {
     ParsedField parsed = parse_field(value);
     if (!parsed.field) return "--field " + quoted(value) + ": " + parsed.error;
@@ -126,6 +128,9 @@ std::string complete(ToolOptions& tool) {
   if (!tool.check_field.empty() && !has_label(tool.fields, tool.check_field)) {
     return "--check-field " + quoted(tool.check_field) + ": no field has that label";
   }
+  tools::ChosenColors chosen = tools::choose_colors(tool.colors_spec);
+  if (!chosen.error.empty()) return chosen.error;
+  tool.colors = chosen.colors;
   return {};
 }
 
@@ -231,7 +236,8 @@ the values on standard output, one line per field in their order.
                  it is killed and the values refused
   --help         print this help and exit
   --version      print the version and exit
-
+)" + tools::colors_help() +
+         R"(
 Field options, for the --field before them:
 )" + tools::kind_options_help() +
          R"(  --autoskip          once the field is filled, on to the next field

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/field_kinds.h"
+#include "tools/tool_colors.h"
 
 namespace fieldentry::form_tool {
 
@@ -42,6 +43,9 @@ struct ToolOptions {
   std::string check_field;  // the label a refusal goes to; empty for the first field
   int check_timeout = default_check_timeout;  // in seconds
   bool json = false;
+  // What --colors gave, and the colours chosen from it and the environment.
+  std::optional<std::string> colors_spec;
+  tools::ToolColors colors;
   bool help = false;
   bool version = false;
 };
