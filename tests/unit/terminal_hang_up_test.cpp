@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/pty_console.h"
 #include "support/pty_pair.h"
 #include "support/visible_bytes.h"
 
@@ -23,18 +24,8 @@ using namespace fieldentry;
 using test_support::PtyPair;
 using test_support::visible;
 
-TerminalOptions on_pty(const PtyPair& pty) {
-  TerminalOptions options;
-  options.device = TerminalOptions::Device::descriptors;
-  options.input_fd = pty.slave();
-  options.output_fd = pty.slave();
-  return options;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test_support::on_pty;
+using test_support::same_modes;
 
 // SIGHUP as the test wants it, and as it was again afterwards.
 class SighupDisposition {

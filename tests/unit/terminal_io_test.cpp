@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty_console.h"
 #include "support/pty_pair.h"
 #include "support/visible_bytes.h"
 #include "terminal/unix/terminfo.h"
@@ -35,18 +36,8 @@ using namespace fieldentry;
 using test_support::PtyPair;
 using test_support::visible;
 
-TerminalOptions on_pty(const PtyPair& pty) {
-  TerminalOptions options;
-  options.device = TerminalOptions::Device::descriptors;
-  options.input_fd = pty.slave();
-  options.output_fd = pty.slave();
-  return options;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test_support::on_pty;
+using test_support::same_modes;
 
 bool in_console_modes(const PtyPair& pty) {
   const termios modes = pty.modes();
