@@ -8,6 +8,7 @@
 #include "tools/hang_up.h"
 
 int main() {
+  const bool hang_up_ignored = fieldentry::tools::hang_up_ignored_at_start();
   std::string error;
   auto console = fieldentry::open_terminal(fieldentry::examp::needed_rows,
                                            fieldentry::examp::needed_columns, error);
@@ -18,5 +19,5 @@ int main() {
   fieldentry::examp::run_demo(*console);
   const bool hung_up = console->hung_up();
   console.reset();
-  return hung_up ? fieldentry::tools::end_after_hang_up() : 0;
+  return hung_up ? fieldentry::tools::end_after_hang_up(hang_up_ignored) : 0;
 }

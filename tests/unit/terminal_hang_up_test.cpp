@@ -44,6 +44,12 @@ class SighupDisposition {
   struct sigaction saved_ {};
 };
 
+void (*sighup_handler())(int) {
+  struct sigaction current {};
+  ::sigaction(SIGHUP, nullptr, &current);
+  return current.sa_handler;
+}
+
 class TerminalHangUp : public testing::Test {
  protected:
   void SetUp() override { ::setenv("TERM", "xterm-256color", 1); }
@@ -129,6 +135,11 @@ TEST_F(TerminalHangUp, ASighupWithoutAHandlerOfTheProgramsIsReportedNotActedOn) 
   EXPECT_TRUE(same_modes(pty.modes(), at_start));
   expect_hung_up_for_good(std::move(console), &pty);
   EXPECT_TRUE(same_modes(pty.modes(), at_start));
+  // Closed, the console leaves SIGHUP ignored rather than at its default:
+  // the shell's SIGHUP for the same hang-up, coming late, must not end a
+  // program saving what was typed (this test goes on past it).
+  EXPECT_EQ(sighup_handler(), SIG_IGN);
+  std::raise(SIGHUP);
 }
 
 volatile std::sig_atomic_t handler_calls = 0;
@@ -157,6 +168,8 @@ TEST_F(TerminalHangUp, TheProgramsSighupHandlerRunsThenAGoneTerminalIsReported) 
       EXPECT_EQ(pty.modes().c_lflag & (ICANON | ECHO), 0U) << "taken back";
     }
     EXPECT_EQ(handler_calls, 1);
+    console.reset();
+    EXPECT_EQ(sighup_handler(), &count_call) << "the program's handler is put back";
   }
 }
 

@@ -360,12 +360,23 @@ bool is_ours(const struct sigaction& action) {
 }
 
 // The program's handlers back, unless it has put others in ours' place.
+// After a hang-up, SIGHUP's default action is not put back: the kernel's
+// and the shell's SIGHUPs for the same hang-up may still be on their way,
+// and would end a program that is saving what the user typed. They are
+// ignored instead; a handler of the program's own is put back as it was.
 void restore_handlers() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (!state.installed[signal_number]) continue;
     struct sigaction current {};
     ::sigaction(signal_number, nullptr, &current);
-    if (is_ours(current)) ::sigaction(signal_number, &state.previous[signal_number], nullptr);
+    if (is_ours(current)) {
+      struct sigaction back = state.previous[signal_number];
+      if (signal_number == SIGHUP && state.hung_up.load() && back.sa_handler == SIG_DFL &&
+          (back.sa_flags & SA_SIGINFO) == 0) {
+        back.sa_handler = SIG_IGN;
+      }
+      ::sigaction(signal_number, &back, nullptr);
+    }
     state.installed[signal_number] = false;
   }
 }

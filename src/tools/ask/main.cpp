@@ -28,6 +28,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool hang_up_ignored = tools::hang_up_ignored_at_start();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ask::ParsedArguments parsed = ask::parse_arguments(arguments);
   if (!parsed.options) return fail(parsed.error + " (see --help)");
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   const bool hung_up = console->hung_up();
   // The terminal is itself again, the cursor on the line below the prompt.
   console.reset();
-  if (hung_up) return tools::end_after_hang_up();
+  if (hung_up) return tools::end_after_hang_up(hang_up_ignored);
 
   const ask::Ending ending = ask::ending_for_key(result.key_code);
   if (ending.status != ask::status_cancelled) {

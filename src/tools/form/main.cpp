@@ -35,6 +35,7 @@ std::string submitted_text(const ToolOptions& options, const FormResult& result)
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool hang_up_ignored = tools::hang_up_ignored_at_start();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedArguments parsed = parse_arguments(arguments);
   if (!parsed.options) return fail(parsed.error + " (see --help)");
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   const bool hung_up = console->hung_up();
   // The terminal is itself again, the cursor on the line below the form.
   console.reset();
-  if (hung_up) return tools::end_after_hang_up();
+  if (hung_up) return tools::end_after_hang_up(hang_up_ignored);
 
   if (!result.submitted) return status_cancelled;
   const std::string text = submitted_text(options, result);
