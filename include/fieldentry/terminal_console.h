@@ -33,6 +33,9 @@
 //   no handler of the program's own, the Windows console's closing) never
 //   ends the program: poll_key returns hangup_event from then on, an open
 //   field or form ends with what was typed, and the program decides.
+//   Closed after a hang-up, the console leaves SIGHUP ignored where it was
+//   at its default: the same hang-up's later SIGHUPs would end the program
+//   while it saves.
 //
 // The rest (signals and signal keys, pastes, clicks, which terminals do
 // what) is in README.md, "Using the field in your own program" and
