@@ -91,11 +91,24 @@ struct KeyPress {
 
 // Character codes of the ordinary keys with a meaning of their own.
 namespace key {
+inline constexpr int ctrl_a = 1;
+inline constexpr int ctrl_b = 2;
 inline constexpr int ctrl_c = 3;  // only when the terminal is asked to pass it on
+inline constexpr int ctrl_d = 4;
+inline constexpr int ctrl_e = 5;
+inline constexpr int ctrl_f = 6;
 inline constexpr int backspace = 8;
 inline constexpr int tab = 9;
+inline constexpr int ctrl_k = 11;
 inline constexpr int enter = 13;
+inline constexpr int ctrl_t = 20;
+inline constexpr int ctrl_u = 21;
+inline constexpr int ctrl_w = 23;
+inline constexpr int ctrl_y = 25;
+inline constexpr int ctrl_z = 26;  // a key on Windows; on Unix the terminal's suspend
 inline constexpr int escape = 27;
+// Ctrl-_ (most terminals send it for Ctrl-/ too).
+inline constexpr int ctrl_underscore = 31;
 }  // namespace key
 
 // PC keyboard scan codes of the extended keys.
@@ -126,6 +139,19 @@ inline constexpr int del = 83;
 inline constexpr int ctrl_left = 115;
 inline constexpr int ctrl_right = 116;
 inline constexpr int alt_down = 160;
+// Alt with a letter: the PC's extended codes, the letter's scan code.
+inline constexpr int alt_w = 17;
+inline constexpr int alt_d = 32;
+inline constexpr int alt_f = 33;
+inline constexpr int alt_b = 48;
+// Keys the PC keyboard table has no code of its own for: Shift with the
+// moving keys, which select. Outside the PC's scan codes, as resize is.
+inline constexpr int shift_left = 0x110;
+inline constexpr int shift_right = 0x111;
+inline constexpr int shift_home = 0x112;
+inline constexpr int shift_end = 0x113;
+inline constexpr int shift_ctrl_left = 0x114;
+inline constexpr int shift_ctrl_right = 0x115;
 // Not a key: the screen has changed size (rows() and columns() already tell
 // the new one) and has been drawn again from what the console holds. Outside
 // the PC's scan codes, so that no key is mistaken for it.
