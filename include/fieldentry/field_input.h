@@ -218,6 +218,11 @@ struct FieldOptions {
   // The foreground of what is shown dimmed (the placeholder, the untyped
   // rest of a choice), on the field's background: -1 for dark grey.
   int dim_foreground = -1;
+  // The editing keys people know from shells and desktop fields: the
+  // readline keys, undo and redo, selection with Shift, history and
+  // suggestions (README, "Editing keys"). Off, they are refused with a beep,
+  // as the classic call refuses them.
+  bool editing_keys = true;
 };
 
 // The numeric modes as filters (index 0 is the first cell, where a minus

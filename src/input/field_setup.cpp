@@ -352,6 +352,7 @@ FieldSetup setup_of(const Console& console, const FieldOptions& options, bool ho
   setup.numeric = options.numeric;
   setup.report_keys = options.report_keys;
   setup.report_home_end = options.report_home_end;
+  setup.editing_keys = options.editing_keys;
   setup.filter = options.filter;
   if (options.numeric != any_text && !options.accept_incomplete_number) {
     setup.number_rule = complete_number(options.numeric);

@@ -42,6 +42,9 @@ struct FieldSetup {
   bool home_end_move = true;     // otherwise, Home and End move; else refused
   bool word_moves = true;        // Ctrl-Left and Ctrl-Right
   bool shift_tab_known = true;   // Shift-Tab is reported with the other keys
+  // The readline keys, undo and redo, selection, history and suggestions;
+  // never in the classic call.
+  bool editing_keys = false;
 
   CharacterFilter filter = {};
   // A numeric field's complete_number on leaving, unless the options let
