@@ -85,6 +85,8 @@
 
 namespace fieldentry {
 
+class FieldHistory;
+
 class FieldOffScreen : public std::out_of_range {
  public:
   using std::out_of_range::out_of_range;
@@ -116,6 +118,10 @@ using CharacterFilter = std::function<bool(char32_t character, std::string_view 
 // A check of the whole text when the field is left: nothing when the text is
 // accepted; otherwise the message to show (it may be empty).
 using TextCheck = std::function<std::optional<std::string>(std::string_view text)>;
+
+// Suggestions for the text as it stands: whole texts that start with it,
+// the likeliest first (those that do not start with it are passed over).
+using Suggestions = std::function<std::vector<std::string>(std::string_view text)>;
 
 inline constexpr int unlimited_length = -1;
 // The most rows a choice field's list takes.
@@ -223,6 +229,25 @@ struct FieldOptions {
   // suggestions (README, "Editing keys"). Off, they are refused with a beep,
   // as the classic call refuses them.
   bool editing_keys = true;
+  // Earlier answers (field_history.h), with editing_keys, in a field of
+  // text (no picture, yes/no or choices; a mask is an error): Up recalls
+  // the next older one that starts with the text as it stood at the first
+  // Up, Down the next newer one and, past the newest, that text again;
+  // each replaces the text at once. With nothing more to recall they are
+  // refused. Up and Down are then the field's, never reported keys (in a
+  // Form they no longer move from it). The program keeps the history alive
+  // while the field is open; the field only reads it.
+  const FieldHistory* history = nullptr;
+  // With editing_keys, in a field of text like `history`: the first
+  // suggestion that is longer than the text (the newest answer of the
+  // history that is, before it) shows dimmed after the text while the
+  // cursor is at its end, and Right or End there takes it. Tab completes
+  // the longest start the candidates (the history's answers, then these)
+  // share; with nothing more to complete, a second Tab lists them on the
+  // rows below the field (at most choice_list_rows) until the next key.
+  // Where Tab is a reported key (report_keys, a Form) it completes when
+  // there is something to complete and is reported otherwise; no list.
+  Suggestions suggest = {};
 };
 
 // The numeric modes as filters (index 0 is the first cell, where a minus
@@ -339,6 +364,9 @@ class FieldEditor {
   // The field takes every key itself for now (its choice list is open):
   // a form hands it the keys that would move or submit.
   bool takes_every_key() const;
+  // The field takes this key itself although it could end it or move from
+  // it: Up and Down with a history, Tab with something to complete.
+  bool keeps_key(KeyPress key) const;
   bool beep_pending() const;
   bool insert_mode() const;
   int key_code() const;

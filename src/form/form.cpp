@@ -381,6 +381,9 @@ void Form::State::handle_key(KeyPress key) {
   if (key == click_event) return click(console.take_click());
   // A field with its choice list open takes the keys that would move on.
   if (current_ >= 0 && editor(current_).takes_every_key()) return edit(key);
+  // A field with a history keeps Up and Down, one with suggestions a Tab
+  // that completes.
+  if (current_ >= 0 && editor(current_).keeps_key(key)) return edit(key);
   const int code = ending_code(key);
   if (code == key::escape) return cancel();
   const auto& submit_keys = options.submit_keys;

@@ -63,12 +63,16 @@ void FieldEditor::Field::finish() {
 
 void FieldEditor::Field::leave() {
   if (list_) close_list();
+  if (suggestion_list_) close_suggestion_list();
+  away_ = true;
+  show_suggestion();
   clear_message();
   spell_choice();
   console_.set_cursor_visible(false);
 }
 
 void FieldEditor::Field::enter(bool insert) {
+  away_ = false;
   insert_mode_ = insert;
   console_.set_cursor_shape(insert_mode_ ? cursor_shape::block : cursor_shape::bar);
   cursor_ = setup_.picture ? picture_end() : line_.size();
@@ -112,6 +116,7 @@ void FieldEditor::Field::refuse_with(const std::string& message) {
 // ---- which key does what ----
 
 int FieldEditor::Field::ending_code(KeyPress key) const {
+  if (keeps_key(key)) return 0;
   if (setup_.choices && key == extended(scan::f4)) return 0;  // opens the list
   if (!key.extended) {
     if (key.code == key::enter || key.code == key::escape) return key.code;
@@ -131,6 +136,10 @@ void FieldEditor::Field::handle_key(KeyPress key) {
     key_code_ = scan::hangup;
     done_ = true;
     return;
+  }
+  if (suggestion_list_) {
+    close_suggestion_list();
+    if (key == ordinary(key::tab)) return;  // Tab again puts the list away
   }
   if (list_ && list_key(key)) return;
   if (key == resize_event) return redraw_after_resize();
@@ -164,6 +173,10 @@ void FieldEditor::Field::handle_extended(int scan_code) {
   if (setup_.choices && (scan_code == scan::f4 || scan_code == scan::alt_down)) {
     return open_list();
   }
+  if (setup_.history && (scan_code == scan::up || scan_code == scan::down)) {
+    return recall(scan_code == scan::up);
+  }
+  if ((scan_code == scan::right || scan_code == scan::end) && take_suggestion()) return;
   // A yes/no field is never emptied.
   if (!setup_.yes.empty() && scan_code == scan::del) return refuse();
   switch (scan_code) {
@@ -192,6 +205,7 @@ void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
   if (!setup_.yes.empty()) return yes_no_type(static_cast<char32_t>(char_code));
   if (char_code == key::backspace) return setup_.picture ? picture_erase_left() : erase_left();
+  if (char_code == key::tab && suggests()) return complete();
   if (char_code < 32) return refuse();
   if (setup_.picture) return picture_type(static_cast<char32_t>(char_code));
   type(char_code);
@@ -229,6 +243,7 @@ void FieldEditor::Field::end_with(int code) {
   spell_choice();
   key_code_ = code;
   done_ = true;
+  show_suggestion();  // the suggestion goes with the field
 }
 
 void FieldEditor::Field::move_to(int target) {
@@ -834,13 +849,7 @@ void FieldEditor::Field::open_list() {
                                      [&](int i) { return setup_.choices->choice(i) == value_; });
   list.selected = at_value == choices.end() ? 0 : static_cast<int>(at_value - choices.begin());
   list.choices = std::move(choices);
-  if (const ScreenModel* shown = console_.screen_model()) {
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < look().width; ++c) {
-        list.covered.push_back(shown->cell(list.first_row + r, setup_.column + c));
-      }
-    }
-  }
+  list.covered = cells_under(list.first_row, rows);
   list_ = std::move(list);
   console_.set_cursor_visible(false);
   for (int k = 0; k < rows; ++k) draw_list_row(k);
@@ -865,43 +874,60 @@ void FieldEditor::Field::draw_list_row(int k) {
   console_.set_colors(foreground_, background_);
 }
 
-// What the list covered comes back as it was: from the console's cells
-// where it keeps them, blank in the field's colours otherwise.
+// What a list covers: the console's cells where it keeps them, across the
+// field's width.
+std::vector<Cell> FieldEditor::Field::cells_under(int first_row, int rows) const {
+  std::vector<Cell> covered;
+  if (const ScreenModel* shown = console_.screen_model()) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < look().width; ++c) {
+        covered.push_back(shown->cell(first_row + r, setup_.column + c));
+      }
+    }
+  }
+  return covered;
+}
+
 void FieldEditor::Field::close_list() {
   const ChoiceList list = std::move(*list_);
   list_.reset();
-  const int rows = static_cast<int>(list.choices.size());
+  restore_cells(list.first_row, static_cast<int>(list.choices.size()), list.covered);
+}
+
+// What a list covered comes back as it was: from the console's cells
+// where it keeps them, blank in the field's colours otherwise.
+void FieldEditor::Field::restore_cells(int first_row, int rows, const std::vector<Cell>& covered) {
   const int width = look().width;
   const int style = console_.text_style();
   console_.set_cursor_visible(false);
   for (int r = 0; r < rows; ++r) {
     // After a resize, only what is still on the screen.
-    if (list.first_row + r > console_.rows() || setup_.column + width - 1 > console_.columns()) {
+    if (first_row + r > console_.rows() || setup_.column + width - 1 > console_.columns()) {
       continue;
     }
-    console_.move_cursor(list.first_row + r, setup_.column);
-    if (list.covered.empty()) {
+    console_.move_cursor(first_row + r, setup_.column);
+    if (covered.empty()) {
       console_.set_colors(foreground_, background_);
       console_.write_text(std::string(static_cast<std::size_t>(width), ' '));
       continue;
     }
-    const auto covered = [&](int column) -> const Cell& {
-      return list.covered[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(column)];
+    const auto cell = [&](int column) -> const Cell& {
+      return covered[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(column)];
     };
     for (int c = 0; c < width;) {
-      const Cell& first = covered(c);
+      const Cell& first = cell(c);
       std::string run;
       int end = c;
       for (; end < width; ++end) {
-        const Cell& cell = covered(end);
-        if (cell.foreground != first.foreground || cell.background != first.background ||
-            cell.style != first.style) {
+        const Cell& next = cell(end);
+        if (next.foreground != first.foreground || next.background != first.background ||
+            next.style != first.style) {
           break;
         }
         // The second half of a wide character whose first is outside: the
         // list's drawing blanked the whole of it.
-        run += end == 0 && cell.text.empty() ? std::string(" ") : cell.text;
+        run += end == 0 && next.text.empty() ? std::string(" ") : next.text;
       }
       console_.set_colors(first.foreground, first.background);
       console_.set_text_style(first.style);
@@ -931,13 +957,16 @@ void FieldEditor::Field::show(const FieldChange& change) {
     update_choice();
     show_rest_of_choice();
   }
+  show_suggestion();
 }
 
 void FieldEditor::Field::draw_all(bool move_always) {
   view_.draw_all(line_, cursor_, move_always);
   // Every cell after the text is blank now.
   rest_shown_ = false;
+  suggestion_end_ = 0;
   show_rest_of_choice();
+  show_suggestion();
 }
 
 int FieldEditor::Field::cursor_column() const {

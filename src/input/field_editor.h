@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "input/field_message.h"
+#include "input/field_recall.h"
 #include "input/field_setup.h"
 #include "input/field_view.h"
 #include "input/grapheme_line.h"
@@ -40,6 +41,7 @@ class FieldEditor::Field final : private PasteTarget {
   bool empty() const;
   bool full() const;
   bool takes_every_key() const { return list_.has_value(); }
+  bool keeps_key(KeyPress key) const;
   bool beep_pending() const { return beep_pending_; }
   bool insert_mode() const { return insert_mode_; }
   int key_code() const { return key_code_; }
@@ -127,6 +129,21 @@ class FieldEditor::Field final : private PasteTarget {
   void draw_list_row(int k);
   void close_list();
 
+  // History and suggestions (field_suggesting.cpp): Up and Down recall,
+  // the dimmed suggestion after the text, Tab's completion and its list.
+  bool suggests() const { return setup_.history != nullptr || static_cast<bool>(setup_.suggest); }
+  void recall(bool older);
+  std::vector<std::string> candidates() const;
+  std::string completion() const;
+  bool take_suggestion();
+  void complete();
+  void show_suggestion();
+  void open_suggestion_list(const std::vector<std::string>& shown);
+  void close_suggestion_list();
+  // What a list drawn below the field covers, and drawing it back.
+  std::vector<Cell> cells_under(int first_row, int rows) const;
+  void restore_cells(int first_row, int rows, const std::vector<Cell>& covered);
+
   // Drawing.
   void show(const FieldChange& change);
   void draw_all(bool move_always);
@@ -171,6 +188,18 @@ class FieldEditor::Field final : private PasteTarget {
     std::vector<Cell> covered;  // row by row, what the list is drawn over
   };
   std::optional<ChoiceList> list_;
+  HistoryRecall recall_;
+  // The suggestion shown dimmed: the whole text, and the cells it took from
+  // the field's first (0: none shown).
+  std::string suggested_;
+  int suggestion_end_ = 0;
+  bool away_ = false;  // left for another field of a form
+  struct SuggestionList {
+    int first_row = 0;
+    int rows = 0;
+    std::vector<Cell> covered;
+  };
+  std::optional<SuggestionList> suggestion_list_;
   std::string rest_shown_for_;
   int rest_from_ = 0;
   int rest_cells_ = 0;

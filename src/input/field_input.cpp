@@ -37,6 +37,7 @@ bool FieldEditor::done() const { return field_->done(); }
 bool FieldEditor::empty() const { return field_->empty(); }
 bool FieldEditor::full() const { return field_->full(); }
 bool FieldEditor::takes_every_key() const { return field_->takes_every_key(); }
+bool FieldEditor::keeps_key(KeyPress key) const { return field_->keeps_key(key); }
 bool FieldEditor::beep_pending() const { return field_->beep_pending(); }
 bool FieldEditor::insert_mode() const { return field_->insert_mode(); }
 int FieldEditor::key_code() const { return field_->key_code(); }

@@ -381,6 +381,13 @@ FieldSetup setup_of(const Console& console, const FieldOptions& options, bool ho
   look.mask = mask_kind(options.mask, utf8);
   if (look.mask == MaskKind::character) look.mask_text = *options.mask;
   look.placeholder = placeholder_cells(options.placeholder, utf8, options.width);
+  if (look.mask != MaskKind::none && (options.history || options.suggest)) {
+    throw FieldOptionsInvalid("a masked field takes neither a history nor suggestions");
+  }
+  if (options.editing_keys && !holds_any_text) {
+    setup.history = options.history;
+    setup.suggest = options.suggest;
+  }
 
   const TextMeasure measure = measure_text(characters, options.text, utf8);
   look.scrolls = setup.max_length == unlimited_length || setup.max_length > options.width ||

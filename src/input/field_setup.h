@@ -45,6 +45,9 @@ struct FieldSetup {
   // The readline keys, undo and redo, selection, history and suggestions;
   // never in the classic call.
   bool editing_keys = false;
+  // Recall and suggestions, for a field of text with editing keys only.
+  const FieldHistory* history = nullptr;
+  Suggestions suggest = {};
 
   CharacterFilter filter = {};
   // A numeric field's complete_number on leaving, unless the options let

@@ -212,6 +212,8 @@ class FieldView {
   void show(const GraphemeLine& line, int cursor, const FieldChange& change, bool fits);
   // The text starts again from its first character.
   void restart() { view_first_ = 0; }
+  // The cell after the text shown; the cells from it on are blank.
+  int text_end() const { return text_end_; }
   // The cell the cursor stands on, from the field's first.
   int cursor_cell(const GraphemeLine& line, int cursor) const;
   // Where the cursor can be put before the view has followed it: its cell
