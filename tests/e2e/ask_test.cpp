@@ -181,6 +181,92 @@ TEST(Ask, APastedLineBreakIsASpaceAndDoesNotEndTheField) {
   ASSERT_TRUE(s.reports("got [one two] 0"));
 }
 
+// A file of this test process's own, removed at the end.
+struct TempFile {
+  explicit TempFile(const std::string& name)
+      : path(testing::TempDir() + name + "_" + std::to_string(::getpid())) {
+    std::filesystem::remove(path);
+  }
+  ~TempFile() { std::filesystem::remove(path); }
+  std::string contents() const {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string path;
+};
+
+TEST(Ask, HistoryRecallsEarlierAnswersAndKeepsTheOneEnteredInAFileOfTheOwnersOwn) {
+  TempFile history("ask_history");
+  {
+    AskScript s("--width 20 --history " + history.path);
+    ASSERT_TRUE(s.waits_at(2, 1));
+    s.terminal.send("lisbon\r");
+    ASSERT_TRUE(s.reports("got [lisbon] 0"));
+  }
+  EXPECT_EQ(history.contents(), "lisbon\n");
+  EXPECT_EQ(std::filesystem::status(history.path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ofstream(history.path, std::ios::app) << "london\nparis\n";
+  {
+    // Up with "l" typed: the newest that starts with it, then the older.
+    AskScript s("--width 20 --history " + history.path);
+    ASSERT_TRUE(s.waits_at(2, 1));
+    s.terminal.send("l" + xterm::up(false));
+    ASSERT_TRUE(s.terminal.wait_for_text(2, 1, "london"));
+    s.terminal.send(xterm::up(false));
+    ASSERT_TRUE(s.terminal.wait_for_text(2, 1, "lisbon"));
+    s.terminal.send("\r");
+    ASSERT_TRUE(s.reports("got [lisbon] 0"));
+    EXPECT_EQ(s.terminal.bells(), 0);
+  }
+  {
+    // Esc keeps nothing; the latest again is not kept twice.
+    AskScript s("--width 20 --history " + history.path);
+    ASSERT_TRUE(s.waits_at(2, 1));
+    s.terminal.send("rome");
+    ASSERT_TRUE(s.terminal.wait_idle());
+    s.terminal.send(xterm::esc);
+    ASSERT_TRUE(s.reports("got [] 1"));
+  }
+  {
+    AskScript s("--width 20 --history " + history.path);
+    ASSERT_TRUE(s.waits_at(2, 1));
+    s.terminal.send(xterm::up(false) + "\r");
+    ASSERT_TRUE(s.reports("got [lisbon] 0"));
+  }
+  EXPECT_EQ(history.contents(), "lisbon\nlondon\nparis\nlisbon\n");
+}
+
+TEST(Ask, SuggestionsFromStandardInputShowDimmedAndTabCompletes) {
+  TempFile list("ask_suggestions");
+  std::ofstream(list.path) << "Portugal\nPoland\nPeru\n";
+  AskScript s("--label 'Country: ' --width 16 --suggest - <" + list.path);
+  ASSERT_TRUE(s.waits_at(2, 10));
+  s.terminal.send("Po");
+  ASSERT_TRUE(s.terminal.wait_for_text(2, 10, "Portugal"));
+  EXPECT_NE(s.terminal.cell(2, 12).fg, s.terminal.cell(2, 10).fg);  // dimmed
+  ASSERT_TRUE(s.waits_at(2, 12));
+  // Tab with nothing more to complete: the candidates below the field.
+  s.terminal.send(std::string(xterm::tab));
+  ASSERT_TRUE(s.terminal.wait_for_text(3, 10, "Portugal"));
+  EXPECT_EQ(s.terminal.text(4, 10, 6), "Poland");
+  EXPECT_EQ(s.terminal.text(5, 1, 20), std::string(20, ' '));
+  // The next key draws back what the list covered.
+  s.terminal.send("l");
+  ASSERT_TRUE(s.terminal.wait_for_text(2, 10, "Pol"));
+  ASSERT_TRUE(s.terminal.wait_idle());
+  EXPECT_EQ(s.terminal.text(3, 1, 30), std::string(30, ' '));
+  EXPECT_EQ(s.terminal.text(2, 10, 6), "Poland");
+  s.terminal.send(std::string(xterm::backspace));
+  ASSERT_TRUE(s.terminal.wait_idle());
+  s.terminal.send(xterm::end(false) + "\r");
+  // Below the rows made for the list, as for a choice's.
+  ASSERT_TRUE(s.terminal.wait_for_text(6, 1, "got [Portugal] 0")) << s.terminal.screen_text();
+  EXPECT_EQ(s.terminal.bells(), 0);
+}
+
 // Runs a command line with no terminal and returns its exit status and the
 // lines it wrote on standard error.
 std::pair<int, std::string> run_without_terminal(const std::string& arguments) {
@@ -207,6 +293,12 @@ TEST(Ask, NoTerminalOrBadOptionsGetOneLineAndStatus2) {
   EXPECT_EQ(bad_errors,
             "fieldentry-ask: --width needs a whole number from 1 to 1000 (see --help)\n");
   EXPECT_EQ(run_without_terminal("--help").first, 0);
+
+  const auto [masked, masked_errors] = run_without_terminal("--kind mask --history /dev/null");
+  EXPECT_EQ(masked, 2);
+  EXPECT_EQ(masked_errors,
+            "fieldentry-ask: --history cannot go with a masked field (--mask, --kind mask) (see "
+            "--help)\n");
 }
 
 TEST(Ask, ArgumentsQuotedInAnErrorCannotDriveTheTerminal) {

@@ -69,6 +69,11 @@ TEST(AskArguments, BadOptionsSayWhatIsWrong) {
       {{"--pattern", "[a"},
        "the pattern [a does not compile: missing terminating ] for character class at offset 2"},
       {{"--range", "1..2"}, "--range does not go with a text field"},
+      {{"--history", "h", "--mask", "*"},
+       "--history cannot go with a masked field (--mask, --kind mask)"},
+      {{"--suggest", "-", "--kind", "mask"},
+       "--suggest cannot go with a masked field (--mask, --kind mask)"},
+      {{"--history-size", "0"}, "--history-size needs a whole number from 1 to 1000000"},
   };
   for (const Case& c : cases) {
     const ask::ParsedArguments parsed = parse_arguments(c.arguments);

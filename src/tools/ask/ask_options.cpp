@@ -1,5 +1,6 @@
 #include "tools/ask/ask_options.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -57,7 +58,27 @@ std::string apply_kind_name(const std::string& option, const std::string& value,
   return {};
 }
 
+std::string apply_history_size(const std::string& option, const std::string& value,
+                               AskOptions& ask) {
+  constexpr int most = 1000000;
+  const auto size = whole_number_in(value, 1, most);
+  if (!size) return needs_number(option, 1, most);
+  ask.history_size = static_cast<std::size_t>(*size);
+  return {};
+}
+
 constexpr ValuedOption valued_options[] = {
+    {"--history",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.history_file = value;
+       return std::string();
+     }},
+    {"--history-size", apply_history_size},
+    {"--suggest",
+     [](const std::string&, const std::string& value, AskOptions& ask) {
+       ask.suggest_file = value;
+       return std::string();
+     }},
     {"--width", apply_width},
     {"--max-length", apply_max_length},
     {"--numeric", apply_numeric},
@@ -142,6 +163,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
   } catch (const FieldOptionsInvalid& e) {
     return {std::nullopt, e.what()};
   }
+  // Answers typed under a mask are not to be kept, nor shown back.
+  if (ask.field.mask && (ask.history_file || ask.suggest_file)) {
+    return {std::nullopt, std::string(ask.history_file ? "--history" : "--suggest") +
+                              " cannot go with a masked field (--mask, --kind mask)"};
+  }
   if (!ask.help && !ask.version) {
     tools::ChosenColors chosen = tools::choose_colors(ask.colors_spec);
     if (!chosen.error.empty()) return {std::nullopt, chosen.error};
@@ -171,6 +197,14 @@ output.
          R"(  --initial TEXT      the text the field starts with
   --mask CHAR         show CHAR for each character typed; '' shows nothing
   --placeholder TEXT  shown dimmed while the field is empty
+  --history FILE      Up and Down recall earlier answers from FILE (created
+                      readable by its owner only); the answer is added on
+                      Enter, unless it is the last one already
+  --history-size N    the most answers FILE keeps (default 500)
+  --suggest FILE      suggestions, one a line ('-': standard input): the
+                      first that starts with the text shows dimmed after it
+                      (Right or End takes it), Tab completes and lists them;
+                      the history's answers are suggested too
   --report-keys       Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page
                       Down end the field too
   --report-home-end   Home and End end the field instead of moving
@@ -183,6 +217,20 @@ Exit status: 0 Enter, 1 Esc, 2 bad options or no terminal; with
 10 Shift-Tab, 11-20 F1-F10, the key's name also on standard error. The text is printed
 for every key but Esc.
 )";
+}
+
+std::vector<std::string> suggestions_of(std::string_view contents) {
+  std::vector<std::string> found;
+  while (!contents.empty()) {
+    const std::size_t end = std::min(contents.find('\n'), contents.size());
+    std::string_view line = contents.substr(0, end);
+    contents.remove_prefix(std::min(end + 1, contents.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (storable_answer(line) && std::find(found.begin(), found.end(), line) == found.end()) {
+      found.emplace_back(line);
+    }
+  }
+  return found;
 }
 
 Ending ending_for_key(int key_code) {

@@ -1,10 +1,13 @@
 // The command line of fieldentry-ask, read into what the prompt draws.
 #pragma once
 
+#include <fieldentry/field_history.h>
 #include <fieldentry/field_input.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/field_kinds.h"
@@ -21,6 +24,11 @@ struct AskOptions {
   // What --colors gave, and the colours chosen from it and the environment.
   std::optional<std::string> colors_spec;
   tools::ToolColors colors;
+  // --history FILE and --history-size N; --suggest FILE ("-": standard
+  // input).
+  std::optional<std::string> history_file;
+  std::size_t history_size = default_history_size;
+  std::optional<std::string> suggest_file;
   bool help = false;
   bool version = false;
 };
@@ -32,6 +40,10 @@ struct ParsedArguments {
 };
 
 ParsedArguments parse_arguments(const std::vector<std::string>& arguments);
+
+// The suggestions of a --suggest file's contents: one a line, the lines a
+// history file would skip skipped, each once.
+std::vector<std::string> suggestions_of(std::string_view contents);
 
 // What --help prints.
 std::string usage();

@@ -1,12 +1,15 @@
 // fieldentry-ask: one field for shell scripts, as in
 //   name=$(fieldentry-ask --label 'Name: ' --width 20 --initial José)
+#include <fieldentry/field_history.h>
 #include <fieldentry/terminal_console.h>
 #include <fieldentry/text.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/arguments.h"
@@ -25,6 +28,21 @@ int fail(const std::string& message) {
   return ask::status_failed;
 }
 
+// The whole of a --suggest file, or of standard input for "-" (the keys
+// come from the terminal, so standard input is free).
+std::string read_suggestions(const std::string& path) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot read the suggestions in " + path);
+  std::string contents;
+  char buffer[8192];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) throw std::runtime_error("cannot read the suggestions in " + path);
+  return contents;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,7 +50,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ask::ParsedArguments parsed = ask::parse_arguments(arguments);
   if (!parsed.options) return fail(parsed.error + " (see --help)");
-  const ask::AskOptions& options = *parsed.options;
+  ask::AskOptions options = *parsed.options;
   if (options.help) {
     std::fputs(ask::usage().c_str(), stdout);
     return 0;
@@ -50,6 +68,24 @@ int main(int argc, char** argv) {
     return fail(e.what());
   }
 
+  // The history and the suggestions are read before the terminal is
+  // touched, so that a file that cannot be read costs nothing on screen.
+  FieldHistory history(options.history_size);
+  std::vector<std::string> suggestions;
+  try {
+    if (options.history_file) {
+      history.load(*options.history_file);
+      options.field.history = &history;
+    }
+    if (options.suggest_file)
+      suggestions = ask::suggestions_of(read_suggestions(*options.suggest_file));
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  if (options.suggest_file) {
+    options.field.suggest = [&suggestions](std::string_view) { return suggestions; };
+  }
+
   TerminalOptions terminal;
   terminal.device = TerminalOptions::Device::controlling_terminal;
   terminal.find_cursor = true;
@@ -60,6 +96,10 @@ int main(int argc, char** argv) {
   if (!options.field.choices.empty()) {
     terminal.fresh_rows =
         1 + std::min(choice_list_rows, static_cast<int>(options.field.choices.size()));
+  }
+  // So does the list of the suggestions Tab shows.
+  if (!suggestions.empty()) {
+    terminal.fresh_rows = 1 + std::min(choice_list_rows, static_cast<int>(suggestions.size()));
   }
   std::string error;
   std::unique_ptr<Console> console = open_terminal(1, 1, terminal, error);
@@ -77,6 +117,15 @@ int main(int argc, char** argv) {
   if (hung_up) return tools::end_after_hang_up(hang_up_ignored);
 
   const ask::Ending ending = ask::ending_for_key(result.key_code);
+  // Only an answer given with Enter is kept.
+  if (options.history_file && result.key_code == key::enter) {
+    try {
+      append_history(*options.history_file, result.text, options.history_size);
+    } catch (const std::exception& e) {
+      // The answer still goes out; only its keeping failed.
+      std::fprintf(stderr, "fieldentry-ask: %s\n", shown_on_one_line(e.what()).c_str());
+    }
+  }
   if (ending.status != ask::status_cancelled) {
     std::fwrite(result.text.data(), 1, result.text.size(), stdout);
     std::fputc('\n', stdout);
