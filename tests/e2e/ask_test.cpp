@@ -263,7 +263,7 @@ TEST(Ask, SuggestionsFromStandardInputShowDimmedAndTabCompletes) {
   ASSERT_TRUE(s.terminal.wait_idle());
   s.terminal.send(xterm::end(false) + "\r");
   // Below the rows made for the list, as for a choice's.
-  ASSERT_TRUE(s.terminal.wait_for_text(6, 1, "got [Portugal] 0")) << s.terminal.screen_text();
+  ASSERT_TRUE(s.terminal.wait_for_text(5, 1, "got [Portugal] 0")) << s.terminal.screen_text();
   EXPECT_EQ(s.terminal.bells(), 0);
 }
 
