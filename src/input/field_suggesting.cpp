@@ -152,9 +152,16 @@ void FieldEditor::Field::show_suggestion() {
   console_.set_cursor_visible(false);
   console_.move_to_column(setup_.column + from);
   if (cells > 0) {
+    // Where the dim colour is the text's own (a screen without colours),
+    // the suggestion is told apart by the field's underline, switched.
+    const int style = console_.text_style();
+    if (look().dim_foreground == foreground_) {
+      console_.set_text_style(style ^ text_style::underline);
+    }
     console_.set_colors(look().dim_foreground, background_);
     console_.write_text(rest);
     console_.set_colors(foreground_, background_);
+    console_.set_text_style(style);
   }
   if (blanks > 0) console_.write_text(std::string(static_cast<std::size_t>(blanks), ' '));
   console_.move_to_column(cursor_column());

@@ -4,7 +4,7 @@
 // own colours) or, with --light, on one with black text on white, as
 // `xterm -fg black -bg white` has it.
 //
-//   readme_picture [--light] examp|ask|form|kinds OUT.svg
+//   readme_picture [--light] examp|ask|ask-history|form|kinds OUT.svg
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -131,6 +131,23 @@ bool draw_ask(const char* out) {
   return true;
 }
 
+// A prompt with a history: "Li" typed, the newest answer that starts with
+// it suggested after the cursor.
+bool draw_ask_history(const char* out) {
+  e2e::PtyTerminal t(5, 72);
+  const std::string script =
+      "HIST=$(mktemp); printf 'Lisbon\\nParis\\nLima\\nLiverpool\\nMadrid\\n' >\"$HIST\"; "
+      "printf '$ city=$(fieldentry-ask --label \"City: \" --history ~/.cities)\\r\\n'; "
+      "city=$(\"$ASK\" --label 'City: ' --history \"$HIST\"); rm -f \"$HIST\"; sleep 30";
+  t.start({"/bin/sh", "-c", script}, "xterm-256color",
+          {"ASK=" ASK_PATH, "LANG=C.UTF-8", "LC_ALL="});
+  if (!t.wait_for_cursor(2, 7)) return false;
+  t.send("Li");
+  if (!t.wait_for_text(2, 7, "Liverpool") || !t.wait_idle()) return false;
+  std::ofstream(out) << render(t);
+  return true;
+}
+
 // A script that asks for an order: the name and the quantity given, the
 // price being typed.
 bool draw_form(const char* out) {
@@ -189,13 +206,15 @@ int main(int argc, char** argv) {
     ++argv;
   }
   const std::string which = argc == 3 ? argv[1] : "";
-  bool (*const draw)(const char*) = which == "examp"   ? draw_examp
-                                    : which == "ask"   ? draw_ask
-                                    : which == "form"  ? draw_form
-                                    : which == "kinds" ? draw_kinds
-                                                       : nullptr;
+  bool (*const draw)(const char*) = which == "examp"         ? draw_examp
+                                    : which == "ask"         ? draw_ask
+                                    : which == "ask-history" ? draw_ask_history
+                                    : which == "form"        ? draw_form
+                                    : which == "kinds"       ? draw_kinds
+                                                             : nullptr;
   if (draw == nullptr) {
-    std::fprintf(stderr, "usage: readme_picture [--light] examp|ask|form|kinds OUT.svg\n");
+    std::fprintf(stderr,
+                 "usage: readme_picture [--light] examp|ask|ask-history|form|kinds OUT.svg\n");
     return 2;
   }
   return draw(argv[2]) ? 0 : 1;

@@ -213,6 +213,23 @@ TEST(FieldSuggestion, TheRestIsShownDimAtTheEndOfTheTextAndTakenWithRightOrEnd) 
   }
 }
 
+TEST(FieldSuggestion, WithoutColoursItIsToldApartByTheUnderlineSwitched) {
+  const FieldHistory history = history_of({"lisbon"});
+  FieldOptions options;
+  options.history = &history;
+  options.dim_foreground = color::white;  // the field's own: no colour to dim with
+  Field field(options);
+  field.console.set_text_style(text_style::underline);
+  field.editor = std::make_unique<FieldEditor>(field.console, field.options);
+  field.press("li");
+  EXPECT_EQ(field.cells(), "lisbon      ");
+  EXPECT_EQ(field.cell(column + 1).style, text_style::underline);
+  EXPECT_EQ(field.cell(column + 2).style, text_style::plain);
+  EXPECT_EQ(field.cell(column + 5).style, text_style::plain);
+  field.press("R");
+  EXPECT_EQ(field.cell(column + 5).style, text_style::underline);
+}
+
 TEST(FieldSuggestion, ItGoesWhenTheFieldEndsAndNothingMatches) {
   const FieldHistory history = history_of({"paris"});
   FieldOptions options;
