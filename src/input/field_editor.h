@@ -8,6 +8,8 @@
 #include <fieldentry/field_input.h>
 #include <fieldentry/screen_model.h>
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,7 +135,8 @@ class FieldEditor::Field final : private PasteTarget {
   // the dimmed suggestion after the text, Tab's completion and its list.
   bool suggests() const { return setup_.history != nullptr || static_cast<bool>(setup_.suggest); }
   void recall(bool older);
-  std::vector<std::string> candidates() const;
+  std::vector<std::string> candidates(std::size_t most = std::numeric_limits<std::size_t>::max(),
+                                      bool longer = false) const;
   std::string completion() const;
   bool take_suggestion();
   void complete();

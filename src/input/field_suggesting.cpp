@@ -5,6 +5,9 @@
 #include <fieldentry/text.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <unordered_set>
 
 #include "input/field_editor.h"
 
@@ -55,29 +58,30 @@ void FieldEditor::Field::recall(bool older) {
 }
 
 // The texts that start with the text and the field can hold: the history's,
-// newest first, then the program's suggestions, each once.
-std::vector<std::string> FieldEditor::Field::candidates() const {
+// newest first, then the program's suggestions, each once; at most `most`
+// of them, and with `longer`, only those longer than the text.
+std::vector<std::string> FieldEditor::Field::candidates(std::size_t most, bool longer) const {
   const std::string& text = line_.text();
   std::vector<std::string> found;
-  if (text.empty() && !setup_.suggest) return found;
-  if (setup_.history) found = setup_.history->starting_with(text);
-  if (setup_.suggest) {
-    for (std::string& suggestion : setup_.suggest(text)) {
-      if (!suggestion.starts_with(text) ||
-          std::find(found.begin(), found.end(), suggestion) != found.end()) {
-        continue;
-      }
-      found.push_back(std::move(suggestion));
-    }
-  }
-  std::erase_if(found, [&](const std::string& candidate) {
+  std::unordered_set<std::string> seen;
+  const auto take = [&](const std::string& candidate) {
+    if (found.size() >= most || !candidate.starts_with(text)) return;
+    if (longer && candidate.size() <= text.size()) return;
+    if (!seen.insert(candidate).second) return;
     try {
       check_replacement_text(setup_, candidate);
-      return false;
     } catch (const FieldTextInvalid&) {
-      return true;
+      return;  // one this field could not hold
     }
-  });
+    found.push_back(candidate);
+  };
+  if (setup_.history && !text.empty()) {
+    const std::vector<std::string>& answers = setup_.history->answers();
+    for (auto it = answers.rbegin(); it != answers.rend() && found.size() < most; ++it) take(*it);
+  }
+  if (setup_.suggest && found.size() < most) {
+    for (const std::string& suggestion : setup_.suggest(text)) take(suggestion);
+  }
   return found;
 }
 
@@ -127,12 +131,8 @@ void FieldEditor::Field::show_suggestion() {
   if (!suggests() || !fits_screen_) return;
   std::string next;
   if (!done_ && !away_ && cursor_ == line_.size() && line_.size() > 0) {
-    for (std::string& candidate : candidates()) {
-      if (candidate.size() > line_.text().size()) {
-        next = std::move(candidate);
-        break;
-      }
-    }
+    std::vector<std::string> first = candidates(1, true);
+    if (!first.empty()) next = std::move(first.front());
   }
   const int from = view_.text_end();
   const int width = look().width;
