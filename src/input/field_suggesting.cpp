@@ -174,18 +174,15 @@ void FieldEditor::Field::open_suggestion_list(const std::vector<std::string>& sh
   const int below = console_.rows() - setup_.row;
   const int rows = std::min({static_cast<int>(shown.size()), choice_list_rows, below});
   if (rows <= 0) return refuse();
-  SuggestionList list;
-  list.first_row = setup_.row + 1;
-  list.rows = rows;
-  list.covered = cells_under(list.first_row, rows);
-  suggestion_list_ = std::move(list);
+  const int first_row = setup_.row + 1;
+  suggestion_list_ = SuggestionList{first_row, rows, cells_under(first_row, rows)};
   const int width = look().width;
   console_.set_cursor_visible(false);
   console_.set_colors(foreground_, background_);
   for (int k = 0; k < rows; ++k) {
     const std::string& candidate = shown[static_cast<std::size_t>(k)];
     const Fitting fit = fitting(candidate, width, setup_.console_utf8);
-    console_.move_cursor(list.first_row + k, setup_.column);
+    console_.move_cursor(first_row + k, setup_.column);
     console_.write_text(candidate.substr(0, fit.bytes) +
                         std::string(static_cast<std::size_t>(width - fit.cells), ' '));
   }

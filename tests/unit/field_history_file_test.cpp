@@ -3,9 +3,14 @@
 // losing neither answer.
 #include <fieldentry/field_history.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -18,11 +23,19 @@ namespace {
 
 using namespace fieldentry;
 
+int process_id() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
 class HistoryFile : public testing::Test {
  protected:
   void SetUp() override {
     static int count = 0;
-    path_ = testing::TempDir() + "field_history_" + std::to_string(::getpid()) + "_" +
+    path_ = testing::TempDir() + "field_history_" + std::to_string(process_id()) + "_" +
             std::to_string(++count);
     std::remove(path_.c_str());
   }
@@ -43,22 +56,6 @@ class HistoryFile : public testing::Test {
 
   std::string path_;
 };
-
-TEST_F(HistoryFile, IsCreatedForItsOwnerAloneWhateverTheUmask) {
-  const mode_t before = ::umask(0);
-  const bool added = append_history(path_, "first");
-  ::umask(before);
-  ASSERT_TRUE(added);
-  struct stat status = {};
-  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
-
-  // One that others could read is made the owner's alone on the next write.
-  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
-  append_history(path_, "second");
-  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
-}
 
 TEST_F(HistoryFile, KeepsOneAnswerALineNeverTheLatestTwiceAndTheNewestWithinTheLimit) {
   EXPECT_TRUE(append_history(path_, "alpha", 3));
@@ -84,8 +81,28 @@ TEST_F(HistoryFile, LoadSkipsLinesThatAreNotUtf8OrHoldControlCharacters) {
   EXPECT_EQ(loaded()[2], "last without break");
 }
 
-TEST_F(HistoryFile, AMissingFileIsAnEmptyHistoryAndASymbolicLinkIsRefused) {
-  EXPECT_TRUE(loaded().empty());
+TEST_F(HistoryFile, AMissingFileIsAnEmptyHistory) { EXPECT_TRUE(loaded().empty()); }
+
+// The owner's alone, links and several processes: POSIX.
+#ifndef _WIN32
+
+TEST_F(HistoryFile, IsCreatedForItsOwnerAloneWhateverTheUmask) {
+  const mode_t before = ::umask(0);
+  const bool added = append_history(path_, "first");
+  ::umask(before);
+  ASSERT_TRUE(added);
+  struct stat status = {};
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  // One that others could read is made the owner's alone on the next write.
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  append_history(path_, "second");
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(HistoryFile, ASymbolicLinkIsRefusedNotFollowed) {
   const std::string target = path_ + "_target";
   write("kept\n");
   std::rename(path_.c_str(), target.c_str());
@@ -164,5 +181,7 @@ TEST_F(HistoryFile, TrimmingWhileAnotherWritesKeepsEveryLineWhole) {
   }
   EXPECT_TRUE(answers.back() == "0:149" || answers.back() == "1:149") << answers.back();
 }
+
+#endif
 
 }  // namespace
