@@ -83,7 +83,13 @@ int main(int argc, char** argv) {
     return fail(e.what());
   }
   if (options.suggest_file) {
-    options.field.suggest = [&suggestions](std::string_view) { return suggestions; };
+    options.field.suggest = [&suggestions](std::string_view text) {
+      std::vector<std::string> found;
+      for (const std::string& suggestion : suggestions) {
+        if (suggestion.starts_with(text)) found.push_back(suggestion);
+      }
+      return found;
+    };
   }
 
   TerminalOptions terminal;
