@@ -38,6 +38,16 @@ TEST(AskArguments, OptionsFillTheField) {
   EXPECT_EQ(defaults.options->field.width, 20);
   EXPECT_EQ(defaults.options->field.max_length, 0);
   EXPECT_FALSE(defaults.options->field.mask);
+  EXPECT_FALSE(defaults.options->history_file);
+  EXPECT_EQ(defaults.options->history_size, 500u);
+  const ask::ParsedArguments kept =
+      parse_arguments({"--history", "h.txt", "--history-size", "20", "--suggest", "-"});
+  ASSERT_TRUE(kept.options) << kept.error;
+  EXPECT_EQ(kept.options->history_file, "h.txt");
+  EXPECT_EQ(kept.options->history_size, 20u);
+  EXPECT_EQ(kept.options->suggest_file, "-");
+  EXPECT_EQ(ask::suggestions_of("Peru\r\nPeru\n\nbad \x1b[1m\nPoland"),
+            (std::vector<std::string>{"Peru", "Poland"}));
   // An empty mask is a mask that shows nothing.
   EXPECT_EQ(parse_arguments({"--mask", ""}).options->field.mask, "");
 }
