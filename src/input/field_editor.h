@@ -190,6 +190,7 @@ class FieldEditor::Field final : private PasteTarget {
   int selection_anchor_ = -1;
   bool keeps_selection_ = false;
   bool over_selection_ = false;
+  TextRange replaced_selection_;
   // The rest of a choice as shown: for which text, from which cell, how many.
   struct ChoiceList {
     std::vector<int> choices;  // those shown, in the list's order

@@ -152,6 +152,7 @@ bool FieldEditor::Field::drop_replaced() {
   const TextRange selected = selection();
   if (!selected.empty()) {
     over_selection_ = true;
+    replaced_selection_ = selected;
     view_.select({});
   }
   if (replacing_) {
@@ -167,7 +168,9 @@ void FieldEditor::Field::replaced(bool taken) {
   if (taken) {
     selection_anchor_ = -1;
   } else {
-    view_.select(selection());
+    // The edit closed with the cursor where it opened; the caller puts it
+    // back, and the selection is as it was.
+    view_.select(replaced_selection_);
   }
 }
 

@@ -165,14 +165,18 @@ TEST(Selection, ARefusedCharacterLeavesTheSelectionAsItWas) {
   FieldOptions o = plain("hello world");
   o.filter = [](char32_t c, std::string_view, int) { return c != 'x'; };
   OptionsField f(o);
-  f.press(end);
-  f.press(shift_word_left);
+  f.press(shift_word_right);  // from the start: the anchor before the cursor
   f.type("x");
   EXPECT_EQ(f.beeps(), 1);
   EXPECT_EQ(f.text(), "hello world");
-  EXPECT_EQ(reverse_cells(f), "......rrrrr.....");
+  EXPECT_EQ(f.cursor_cell(), 6);
+  EXPECT_EQ(reverse_cells(f), "rrrrrr..........");
+  // Drawn again whole (a resize), it is still there.
+  f.console.resize(f.console.rows(), f.console.columns());
+  f.run();
+  EXPECT_EQ(reverse_cells(f), "rrrrrr..........");
   f.type("y");
-  EXPECT_EQ(f.text(), "hello y");
+  EXPECT_EQ(f.text(), "yworld");
 }
 
 TEST(Selection, MovingKeysWithoutShiftLetItGo) {
