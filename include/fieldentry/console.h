@@ -306,6 +306,10 @@ class Console {
   // that come with the library do); nothing otherwise. A choice field's
   // list puts back from it the cells it covered.
   virtual const ScreenModel* screen_model() const { return nullptr; }
+  // Puts UTF-8 `text` on the system's clipboard where this console can reach
+  // it (a terminal that takes OSC 52, the Windows clipboard); returns whether
+  // it could. Nothing is known of whether the terminal kept it.
+  virtual bool copy_to_clipboard(std::string_view /*text*/) { return false; }
 };
 
 }  // namespace fieldentry

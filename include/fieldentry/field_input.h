@@ -338,6 +338,10 @@ class FieldEditor {
   // Entering again: the cursor after the text (the text scrolls to it), in
   // insert mode or overwrite mode as asked, shown.
   void enter(bool insert);
+  // Selects the whole text, so that typing replaces it (a form's
+  // select_on_enter); nothing where the field has no selection (editing
+  // keys off, a picture, choices, yes/no, an empty text).
+  void select_all();
   // The cursor back on its cell, shown, after the caller drew elsewhere.
   void resume();
   // Replaces the text with one the field could hold (characters it can

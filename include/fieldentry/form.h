@@ -136,6 +136,13 @@ struct FormOptions {
   // The name of the field the user starts in (see the top of this file);
   // empty for the first that can be entered.
   std::string start_field = {};
+  // A field entered with Tab or Shift-Tab has its whole text selected, shown
+  // in reverse video: typing or a paste replaces it, Backspace or Delete
+  // removes it, a moving key lets it go. Where a field's first_key_replaces
+  // also applies, the two agree: the first character typed replaces the
+  // text. Fields without a selection (editing_keys off, a picture, choices,
+  // yes/no) are entered as ever.
+  bool select_on_enter = false;
 };
 
 struct FormResult {

@@ -17,6 +17,8 @@
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace fieldentry {
@@ -67,6 +69,12 @@ class MemoryConsole : public Console {
   void wait_for_key() override;
   bool wait_for_key(std::chrono::steady_clock::time_point deadline) override;
   void beep() override { ++beeps_; }
+  bool copy_to_clipboard(std::string_view text) override {
+    if (!has_clipboard_) return false;
+    clipboard_.assign(text);
+    ++copies_;
+    return true;
+  }
 
   void press(KeyPress key) { keys_.push_back(key); }
   // Keys for the text as a terminal's keyboard sends it: on a UTF-8 console
@@ -90,6 +98,11 @@ class MemoryConsole : public Console {
   void click(int row, int column);
   // What report_clicks was last asked: false until it is.
   bool reports_clicks() const { return reports_clicks_; }
+  // The clipboard copy_to_clipboard fills: there unless switched off, its
+  // text the last one copied, and how many copies there were.
+  void set_has_clipboard(bool has) { has_clipboard_ = has; }
+  const std::string& clipboard() const { return clipboard_; }
+  int copies() const { return copies_; }
   int keys_left() const { return static_cast<int>(keys_.size()); }
   int beeps() const { return beeps_; }
   const ScreenModel& screen() const { return screen_; }
@@ -107,6 +120,9 @@ class MemoryConsole : public Console {
   bool reports_clicks_ = false;
   bool utf8_ = true;
   int beeps_ = 0;
+  bool has_clipboard_ = true;
+  std::string clipboard_;
+  int copies_ = 0;
 };
 
 }  // namespace fieldentry

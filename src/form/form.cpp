@@ -102,7 +102,7 @@ class Form::State {
   int last_to_enter() const { return previous_before(size(), false); }
 
   void move_key(int code);
-  void go(int target, Direction direction);
+  void go(int target, Direction direction, bool tabbed = false);
   std::optional<std::string> refusal_of(int index) const;
   bool passes_check(int index);
   void submit(int code);
@@ -438,11 +438,11 @@ void Form::State::move_key(int code) {
       break;
   }
   if (target < 0 || target == current_) return refuse();
-  go(target, direction);
+  go(target, direction, code == key::tab || code == scan::shift_tab);
 }
 
 // Leaving forwards the field must pass its check first.
-void Form::State::go(int target, Direction direction) {
+void Form::State::go(int target, Direction direction, bool tabbed) {
   if (current_ >= 0) {
     if (direction == Direction::forward && !passes_check(current_)) return;
     insert_ = editor(current_).insert_mode();
@@ -451,6 +451,8 @@ void Form::State::go(int target, Direction direction) {
   current_ = target;
   use_colors_of(current_);
   editor(current_).enter(insert_);
+  // Tabbed into, the text is selected: typing replaces it.
+  if (tabbed && options.select_on_enter) editor(current_).select_all();
 }
 
 // Why the field's value cannot be submitted: its own rules' refusal (empty

@@ -63,6 +63,7 @@ void FieldEditor::Field::finish() {
 
 void FieldEditor::Field::leave() {
   if (list_) close_list();
+  drop_selection();
   if (suggestion_list_) close_suggestion_list();
   away_ = true;
   show_suggestion();
@@ -97,6 +98,7 @@ void FieldEditor::Field::replace_text(const std::string& text) {
     cursor_ = line_.size();
   }
   if (setup_.choices) update_choice();
+  clear_selection();
   view_.restart();
   if (fits_screen_) draw_all(true);
   if (setup_.display) console_.set_cursor_visible(false);
@@ -151,7 +153,9 @@ void FieldEditor::Field::handle_key(KeyPress key) {
   refused_ = false;
   // Only the key right after coming in replaces; any key ends the chance.
   replacing_ = std::exchange(replace_pending_, false);
+  keeps_selection_ = false;
   dispatch(key);
+  settle_selection();
   replacing_ = false;
   if (message_before && !refused_ && !done_) clear_message();
 }
@@ -169,6 +173,7 @@ void FieldEditor::Field::dispatch(KeyPress key) {
 
 void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
+  if (selection_key(scan_code)) return;
   if (setup_.picture) return picture_extended(scan_code);
   if (setup_.choices && (scan_code == scan::f4 || scan_code == scan::alt_down)) {
     return open_list();
@@ -204,6 +209,7 @@ void FieldEditor::Field::handle_extended(int scan_code) {
 void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
   if (!setup_.yes.empty()) return yes_no_type(static_cast<char32_t>(char_code));
+  if (char_code == key::backspace && has_selection()) return delete_selection();
   if (char_code == key::backspace) return setup_.picture ? picture_erase_left() : erase_left();
   if (char_code == key::tab && suggests()) return complete();
   if (char_code < 32) return refuse();
@@ -308,13 +314,14 @@ void FieldEditor::Field::type(int char_code) {
   }
   bool taken = false;
   const int cursor = cursor_;
-  edit(replacing_ ? 0 : cursor_, [&] {
+  edit(edit_start(), [&] {
     const GraphemeLine::Mark mark = line_.mark();
-    if (replacing_) drop_all_after();
+    const bool dropped = drop_replaced();
     taken = offer(code_point, typed_) == Offer::taken;
-    if (!taken && replacing_) line_.restore(mark);
+    if (!taken && dropped) line_.restore(mark);
     return taken;
   });
+  replaced(taken);
   if (taken) return;
   cursor_ = cursor;
   if (setup_.choices) return refuse_with(choices_message());
@@ -339,15 +346,16 @@ void FieldEditor::Field::paste() {
   } else if (fits_screen_) {
     const int cursor = cursor_;
     bool taken = false;
-    edit(replacing_ ? 0 : cursor_, [&] {
+    edit(edit_start(), [&] {
       const GraphemeLine::Mark mark = line_.mark();
-      if (replacing_) drop_all_after();
+      const bool dropped = drop_replaced();
       const PasteFeeder::Fed fed = paste_.feed(piece.text, *this);
       refused = fed.refused;
       taken = fed.taken;
-      if (!taken && replacing_) line_.restore(mark);
+      if (!taken && dropped) line_.restore(mark);
       return taken;
     });
+    replaced(taken);
     if (!taken) cursor_ = cursor;
   }
   if (!refused) return;
@@ -409,6 +417,23 @@ void FieldEditor::Field::delete_after(int at) {
   refuse();
 }
 
+// Removes characters [range.from, range.to) in one edit, the cursor left
+// where they were; as delete_after, refused (false, nothing changed) where
+// the neighbours would join into a character the field cannot show.
+bool FieldEditor::Field::delete_range(TextRange range) {
+  const int cursor = cursor_;
+  bool fits = true;
+  edit(range.from, [&] {
+    const GraphemeLine::Mark mark = line_.mark();
+    for (int i = range.from; i < range.to; ++i) line_.drop_after();
+    fits = join_fits();
+    if (!fits) line_.restore(mark);
+    return fits;
+  });
+  if (!fits) cursor_ = cursor;
+  return fits;
+}
+
 // Whether the characters the seam of the open text would make fit the field.
 bool FieldEditor::Field::join_fits() const {
   if (look().mask != MaskKind::none) return true;
@@ -438,7 +463,8 @@ Offer FieldEditor::Field::offer(char32_t code_point, std::string_view bytes) {
   if (joins && mark.bytes - line_.last_start() + bytes.size() > longest_character) {
     return Offer::refused;
   }
-  const bool replaces = !joins && !insert_mode_ && line_.after() > 0;
+  // What goes in over a selection takes its place alone.
+  const bool replaces = !joins && !insert_mode_ && !over_selection_ && line_.after() > 0;
   if (!joins && !replaces && limited() && line_.size() >= setup_.max_length) {
     return Offer::refused;
   }

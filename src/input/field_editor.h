@@ -34,6 +34,7 @@ class FieldEditor::Field final : private PasteTarget {
 
   void leave();
   void enter(bool insert);
+  void select_all();
   void replace_text(const std::string& text);
   void resume();
   void refuse_with(const std::string& message);
@@ -80,6 +81,7 @@ class FieldEditor::Field final : private PasteTarget {
   template <typename Edit>
   void edit(int at, Edit change);
   void delete_after(int at);
+  bool delete_range(TextRange range);
   bool join_fits() const;
   bool typable(char32_t code_point) const;
   bool has_room(int cells) const;
@@ -88,6 +90,26 @@ class FieldEditor::Field final : private PasteTarget {
   int word_start_before() const;
   int word_start_after() const;
   bool is_checked(int code) const;
+
+  // A selection (field_selection.cpp): the characters between the anchor
+  // and the cursor.
+  bool has_selection() const { return selection_anchor_ >= 0; }
+  TextRange selection() const;
+  bool takes_selection() const;
+  bool selection_key(int scan_code);
+  int move_target(int scan_code) const;
+  void select_to(int target);
+  bool move_dropping_selection(int target);
+  void clear_selection();
+  void drop_selection();
+  void settle_selection();
+  void delete_selection();
+  void copy_to_clipboard();
+  // Typing and a paste: where their edit opens, what goes before they go
+  // in, and the selection after (gone when taken, shown again when not).
+  int edit_start() const;
+  bool drop_replaced();
+  void replaced(bool taken);
 
   // The paste feeder's way in: the same rules as typing.
   bool full_for(std::string_view code_point) const override;
@@ -183,6 +205,12 @@ class FieldEditor::Field final : private PasteTarget {
   // and the key being handled is that one.
   bool replace_pending_ = false;
   bool replacing_ = false;
+  // The selection: where it was started from (-1: none); the key being
+  // handled keeps it; typing or a paste going in where it was.
+  int selection_anchor_ = -1;
+  bool keeps_selection_ = false;
+  bool over_selection_ = false;
+  TextRange replaced_selection_;
   // The rest of a choice as shown: for which text, from which cell, how many.
   struct ChoiceList {
     std::vector<int> choices;  // those shown, in the list's order

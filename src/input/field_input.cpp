@@ -29,6 +29,7 @@ void FieldEditor::sound_pending_beep() { field_->sound_pending_beep(); }
 void FieldEditor::finish() { field_->finish(); }
 void FieldEditor::leave() { field_->leave(); }
 void FieldEditor::enter(bool insert) { field_->enter(insert); }
+void FieldEditor::select_all() { field_->select_all(); }
 void FieldEditor::resume() { field_->resume(); }
 void FieldEditor::replace_text(const std::string& text) { field_->replace_text(text); }
 void FieldEditor::refuse(const std::string& message) { field_->refuse_with(message); }

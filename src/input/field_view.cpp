@@ -93,7 +93,7 @@ std::string_view FieldCells::text_of(int from, int to) const {
 }
 
 void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
-                FieldCells& cells) {
+                FieldCells& cells, TextRange selected) {
   cells.clear();
   int x = 0;
   if (line.size() == 0) {
@@ -104,10 +104,12 @@ void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayo
       ++x;
     }
     for (int i = layout.first; i < layout.last; ++i) {
-      cells.add(look.mask == MaskKind::character ? std::string_view(look.mask_text)
-                                                 : line.character(i));
+      const bool reverse = selected.holds(i);
+      cells.add(
+          look.mask == MaskKind::character ? std::string_view(look.mask_text) : line.character(i),
+          false, reverse);
       const int cells_of_character = shown_cells(line, i, look);
-      for (int k = 1; k < cells_of_character; ++k) cells.add({});
+      for (int k = 1; k < cells_of_character; ++k) cells.add({}, false, reverse);
       x += cells_of_character;
     }
   }
@@ -184,7 +186,11 @@ void FieldPainter::place_cursor(int cursor_cell) {
 void FieldPainter::write(const std::vector<FieldPiece>& pieces) {
   for (const FieldPiece& piece : pieces) {
     if (piece.dim) console_.set_colors(dim_foreground_, background_);
+    // Flipped rather than set, so a selection shows in a field drawn reversed.
+    const int style = console_.text_style();
+    if (piece.reverse) console_.set_text_style(style ^ text_style::reverse);
     console_.write_text(piece.text);
+    if (piece.reverse) console_.set_text_style(style);
     if (piece.dim) console_.set_colors(foreground_, background_);
   }
 }
@@ -192,9 +198,10 @@ void FieldPainter::write(const std::vector<FieldPiece>& pieces) {
 void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiece>& pieces) {
   for (int i = from; i < to;) {
     const bool dim = cells.dim(i);
+    const bool reverse = cells.reverse(i);
     const int run_start = i;
-    while (i < to && cells.dim(i) == dim) ++i;
-    pieces.push_back({cells.text_of(run_start, i), dim});
+    while (i < to && cells.dim(i) == dim && cells.reverse(i) == reverse) ++i;
+    pieces.push_back({cells.text_of(run_start, i), dim, reverse});
   }
 }
 
@@ -205,9 +212,10 @@ FieldView::FieldView(Console& console, int row, int column, const FieldLook& loo
 
 void FieldView::draw_all(const GraphemeLine& line, int cursor, bool move_always) {
   view_first_ = first_shown(line, look_, cursor, view_first_, layout_);
-  fill_cells(line, look_, layout_, cells_);
+  fill_cells(line, look_, layout_, cells_, selected_);
   painter_.draw_all(cells_, layout_.text_end(), cursor_cell(line, cursor), move_always);
   text_end_ = layout_.text_end();
+  reverse_shown_ = !selected_.empty();
 }
 
 int FieldView::cursor_cell(const GraphemeLine& line, int cursor) const {
@@ -215,15 +223,29 @@ int FieldView::cursor_cell(const GraphemeLine& line, int cursor) const {
   return fieldentry::cursor_cell(layout_, look_, cursor);
 }
 
+bool FieldView::by_cells(const GraphemeLine& line) {
+  if (!look_.shows_text_as_is()) return true;
+  if (selected_.empty() && !reverse_shown_) return false;
+  if (!reverse_shown_) {
+    // A selection starts with the cursor's move alone: the text is as the
+    // painter last left it.
+    lay_out(line, look_, 0, layout_);
+    fill_cells(line, look_, layout_, cells_);
+    painter_.now_shows(cells_);
+  }
+  return true;
+}
+
 void FieldView::show(const GraphemeLine& line, int cursor, const FieldChange& change, bool fits) {
-  const bool as_is = look_.shows_text_as_is();
+  const bool cells = by_cells(line);
   const CellRange changed =
-      as_is ? changed_as_is(line, change) : changed_in_view(line, cursor, change);
+      cells ? changed_in_view(line, cursor, change) : changed_as_is(line, change);
+  if (cells) reverse_shown_ = !selected_.empty();
   if (!fits) return;
   const int cursor_at = cursor_cell(line, cursor);
+  if (cells) painter_.now_shows(cells_);
   if (changed.empty()) return painter_.place_cursor(cursor_at);
   painter_.paint(pieces_, changed, cursor_at);
-  if (!as_is) painter_.now_shows(cells_);
 }
 
 // From the first character the edit changed: to the end of the text, old
@@ -277,9 +299,12 @@ CellRange FieldView::changed_in_view(const GraphemeLine& line, int cursor,
   const int previous_first = view_first_;
   const int previous_end = text_end_;
   view_first_ = first_shown(line, look_, cursor, view_first_, layout_);
-  // The cursor moved within what shows: the cells are as they were.
-  if (change.first < 0 && view_first_ == previous_first) return {};
-  fill_cells(line, look_, layout_, cells_);
+  // The cursor moved within what shows: the cells are as they were, but
+  // for a selection.
+  if (change.first < 0 && view_first_ == previous_first && selected_.empty() && !reverse_shown_) {
+    return {};
+  }
+  fill_cells(line, look_, layout_, cells_, selected_);
   text_end_ = layout_.text_end();
   CellRange must{-1, -1};
   if (change.first >= layout_.first && change.first <= layout_.last &&

@@ -4,7 +4,8 @@
 // hidden ('<' in the first cell, '>' in the last). A mask shows one mask
 // character per character, or nothing at all; a placeholder shows dimmed
 // while the text is empty. The painter brings the console's cells in line
-// with that, writing only cells that change. FieldView puts these together
+// with that, writing only cells that change. Selected characters show in
+// reverse video (mask characters too). FieldView puts these together
 // for one field: whatever an edit changed, it finds the cells to write and
 // writes them one way.
 #pragma once
@@ -27,16 +28,16 @@ inline constexpr char right_marker = '>';
 
 // The cells of a field as drawn, in order, in one string: each holds a
 // character (nothing in the second cell of a wide one), dimmed for the
-// placeholder.
+// placeholder, reversed where selected.
 class FieldCells {
  public:
   void clear() {
     text_.clear();
     cells_.clear();
   }
-  void add(std::string_view text, bool dim = false) {
-    cells_.push_back(
-        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()), dim});
+  void add(std::string_view text, bool dim = false, bool reverse = false) {
+    cells_.push_back({static_cast<std::uint32_t>(text_.size()),
+                      static_cast<std::uint32_t>(text.size()), dim, reverse});
     text_.append(text);
   }
   int size() const { return static_cast<int>(cells_.size()); }
@@ -45,8 +46,9 @@ class FieldCells {
     return {text_.data() + cell.start, cell.size};
   }
   bool dim(int i) const { return cells_[static_cast<std::size_t>(i)].dim; }
+  bool reverse(int i) const { return cells_[static_cast<std::size_t>(i)].reverse; }
   bool same(int i, const FieldCells& other) const {
-    return dim(i) == other.dim(i) && text(i) == other.text(i);
+    return dim(i) == other.dim(i) && reverse(i) == other.reverse(i) && text(i) == other.text(i);
   }
   // The characters of cells [from, to), as one text.
   std::string_view text_of(int from, int to) const;
@@ -56,6 +58,7 @@ class FieldCells {
     std::uint32_t start;
     std::uint32_t size;
     bool dim;
+    bool reverse;
   };
   std::string text_;
   std::vector<Cell> cells_;
@@ -131,15 +134,25 @@ int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int
                 FieldLayout& layout);
 // The cell the cursor stands on, from the field's first.
 int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor);
-void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
-                FieldCells& cells);
+// Characters [from, to) of the text; empty when from >= to.
+struct TextRange {
+  int from = 0;
+  int to = 0;
+  bool empty() const { return from >= to; }
+  bool holds(int i) const { return i >= from && i < to; }
+};
 
-// Text written in one piece, dimmed (the placeholder, in dark grey) or not.
+void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
+                FieldCells& cells, TextRange selected = {});
+
+// Text written in one piece, dimmed (the placeholder, in dark grey) or not,
+// reversed (selected) or not.
 struct FieldPiece {
   std::string_view text;
   bool dim = false;
+  bool reverse = false;
 };
-// Cells [from, to) of `cells` as pieces, one for each run dimmed or not.
+// Cells [from, to) of `cells` as pieces, one for each run alike.
 void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiece>& pieces);
 
 // Cells [from, to) of a field; empty when from >= to.
@@ -214,6 +227,9 @@ class FieldView {
   void restart() { view_first_ = 0; }
   // The cell after the text shown; the cells from it on are blank.
   int text_end() const { return text_end_; }
+  // The characters shown selected from the next show() or draw_all() on.
+  void select(TextRange selected) { selected_ = selected; }
+  TextRange selected() const { return selected_; }
   // The cell the cursor stands on, from the field's first.
   int cursor_cell(const GraphemeLine& line, int cursor) const;
   // Where the cursor can be put before the view has followed it: its cell
@@ -228,6 +244,10 @@ class FieldView {
   // otherwise by comparing every cell with those shown.
   CellRange changed_as_is(const GraphemeLine& line, const FieldChange& change);
   CellRange changed_in_view(const GraphemeLine& line, int cursor, const FieldChange& change);
+  // Whether show() goes by the cells: always where they do not follow from
+  // the text, and while a selection is shown or goes. The cells compared
+  // with are then made those shown as the first one comes.
+  bool by_cells(const GraphemeLine& line);
 
   FieldLook look_;
   FieldPainter painter_;
@@ -236,6 +256,8 @@ class FieldView {
   FieldLayout layout_;
   // The field's cells, where they are compared with those shown.
   FieldCells cells_;
+  TextRange selected_;
+  bool reverse_shown_ = false;  // cells are shown reversed
   // What show() writes: pieces of cells_, or the characters an edit
   // changed and the blanks after them in one write (in run_ when there are
   // both; blanks_ holds blanks enough for any).

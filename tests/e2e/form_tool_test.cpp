@@ -77,9 +77,12 @@ struct FormScript {
 const std::string order_form =
     "--title 'New order' --field 'Name:12' --field 'Quantity:4:whole=1' --field 'Unit "
     "price:7:2'";
+// The same form, Tab and Shift-Tab leaving the text they come to unselected:
+// what is typed goes after it.
+const std::string order_form_unselected = order_form + " --no-select-on-enter";
 
 TEST(FormTool, TabShiftTabAndEnterFillTheFieldsAndTheValuesComeOneALine) {
-  FormScript s(order_form);
+  FormScript s(order_form_unselected);
   PtyTerminal& t = s.terminal;
   ASSERT_TRUE(s.waits_at(3, 12));
   EXPECT_EQ(t.text(2, 1, 9), "New order");
@@ -106,6 +109,29 @@ TEST(FormTool, TabShiftTabAndEnterFillTheFieldsAndTheValuesComeOneALine) {
   EXPECT_EQ(t.text(5, 1, 15), "Unit price 4.50");
   EXPECT_TRUE(same_modes(t.modes_now(), t.modes_at_start()));
   EXPECT_FALSE(t.alternate_screen_used());
+}
+
+TEST(FormTool, TabSelectsTheFieldsTextInReverseAndTypingReplacesIt) {
+  FormScript s(order_form);
+  PtyTerminal& t = s.terminal;
+  ASSERT_TRUE(s.waits_at(3, 12));
+  t.send("Ann\t");
+  ASSERT_TRUE(s.waits_at(4, 13));
+  EXPECT_TRUE(t.cell(4, 12).reverse) << "the initial value selected";
+  EXPECT_FALSE(t.cell(4, 13).reverse);
+  t.send("25");
+  ASSERT_TRUE(s.waits_at(4, 14));
+  EXPECT_EQ(t.text(4, 1, 14), "Quantity   25 ");
+  EXPECT_FALSE(t.cell(4, 12).reverse) << "typing lets the selection go";
+  t.send(std::string(shift_tab));
+  ASSERT_TRUE(s.waits_at(3, 15));
+  EXPECT_TRUE(t.cell(3, 12).reverse && t.cell(3, 14).reverse);
+  t.send(
+      "\x7f"
+      "Bo\r\r\r");
+  ASSERT_TRUE(s.ended(0, 6));
+  EXPECT_EQ(s.printed(), "Bo\n25\n\n");
+  EXPECT_EQ(t.bells(), 0);
 }
 
 TEST(FormTool, AClickGoesToTheFieldAndClickReportsAreOffAfterwards) {
@@ -145,7 +171,7 @@ TEST(FormTool, JsonIsOneObjectKeyedByLabelInTheFieldsOrder) {
 }
 
 TEST(FormTool, EscPrintsNothingAndLeavesTheInitialValuesShown) {
-  FormScript s(order_form);
+  FormScript s(order_form_unselected);
   PtyTerminal& t = s.terminal;
   ASSERT_TRUE(s.waits_at(3, 12));
   t.send("Bob\t7");
@@ -187,7 +213,7 @@ TEST(FormTool, ARefusedNumberShowsItsMessageBeepsAndKeepsTheField) {
 }
 
 TEST(FormTool, AResizeDrawsTheFormAgainWithItsValues) {
-  FormScript s(order_form);
+  FormScript s(order_form_unselected);
   PtyTerminal& t = s.terminal;
   ASSERT_TRUE(s.waits_at(3, 12));
   t.send("Ann\t3");

@@ -147,10 +147,24 @@ FieldOptions random_options(std::mt19937& random) {
 // Puts a random key, paste or resize on the console's key script.
 void queue_random_input(std::mt19937& random, MemoryConsole& console, const FieldOptions& o) {
   static const std::vector<KeyPress> moves = {
-      extended(scan::left),   extended(scan::right),     extended(scan::home),
-      extended(scan::end),    extended(scan::ctrl_left), extended(scan::ctrl_right),
-      extended(scan::insert), extended(scan::del),       ordinary(key::backspace),
-      extended(scan::up),     extended(scan::unknown),
+      extended(scan::left),
+      extended(scan::right),
+      extended(scan::home),
+      extended(scan::end),
+      extended(scan::ctrl_left),
+      extended(scan::ctrl_right),
+      extended(scan::insert),
+      extended(scan::del),
+      ordinary(key::backspace),
+      extended(scan::up),
+      extended(scan::unknown),
+      // The selection's keys.
+      extended(scan::shift_left),
+      extended(scan::shift_right),
+      extended(scan::shift_home),
+      extended(scan::shift_end),
+      extended(scan::shift_ctrl_left),
+      extended(scan::alt_w),
   };
   const int kind = static_cast<int>(random() % 100);
   if (kind < 40) return console.press(pick(random, moves));
@@ -181,6 +195,14 @@ struct Snapshot {
   std::vector<std::string> cells;
   int column;
 };
+
+// The text styles of a field's cells (a selection shows reversed).
+std::vector<int> styles_of(const MemoryConsole& console, int row, int column, int width) {
+  std::vector<int> styles;
+  for (int c = column; c < column + width; ++c)
+    styles.push_back(console.screen().cell(row, c).style);
+  return styles;
+}
 
 // After every key: the text is one the field may hold, the cursor stands
 // in the field on a character's first cell, a mask keeps the text off the
@@ -250,9 +272,12 @@ TEST(FieldProperties, OptionsCallHoldsAfterEveryKeyOfLongRandomSequences) {
         if (console.keys_left() > 0) continue;  // the rest of a paste
         // Drawn in one go, the field looks the same.
         const Snapshot before{cells, cursor};
+        const std::vector<int> styles = styles_of(console, o.row, o.column, o.width);
         console.resize(console.rows(), console.columns());
         editor->handle_key(*console.poll_key());
         ASSERT_EQ(test::cells_of(console, o.row, o.column, o.width), before.cells)
+            << "after key " << key.code << (key.extended ? " (extended)" : "");
+        ASSERT_EQ(styles_of(console, o.row, o.column, o.width), styles)
             << "after key " << key.code << (key.extended ? " (extended)" : "");
         ASSERT_EQ(console.cursor_column(), before.column);
         // Nothing is written outside the field.

@@ -305,6 +305,25 @@ TEST(FormToolArguments, OptionsInBothSpellingsAndFieldsInTheirOrder) {
   EXPECT_TRUE(parse_arguments({"--version"}).options->version);
 }
 
+TEST(FormToolArguments, TabSelectsTheTextUnlessNoSelectOnEnter) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--field", "A:5=abc", "--field", "B:5=def"}, true},
+      {{"--field", "A:5=abc", "--no-select-on-enter", "--field", "B:5=def"}, false},
+  };
+  for (const auto& [arguments, selects] : cases) {
+    const ParsedArguments parsed = parse_arguments(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const ToolOptions& options = *parsed.options;
+    const FormOptions form = form_options_at(options, lay_out(options, true), 1);
+    EXPECT_EQ(form.select_on_enter, selects);
+    MemoryConsole console(10, 40);
+    Form tool_form(console, form);
+    tool_form.handle_key(ordinary(key::tab));
+    tool_form.handle_key(ordinary('x'));
+    EXPECT_EQ(tool_form.value(1), selects ? "x" : "defx");
+  }
+}
+
 TEST(FormToolOutput, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "\"\""},

@@ -791,4 +791,54 @@ TEST(TerminalOutputShift, EveryLayoutKeepsTheRecordedBytes) {
   }
 }
 
+// ---- the clipboard ----
+
+TEST(TerminalOutput, Base64IsRfc4648WithPadding) {
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      // Every bit pattern a digit has: the last two digits of the alphabet.
+      {"\xFB\xFF\xBF", "+/+/"},
+  };
+  for (const auto& [bytes, encoded] : vectors) EXPECT_EQ(base64(bytes), encoded) << bytes;
+}
+
+TEST(TerminalOutput, TheClipboardGetsOsc52WithTheUtf8InBase64) {
+  // "né 中": n, é (C3 A9), a space, 中 (E4 B8 AD).
+  const std::string text = "n\xC3\xA9 \xE4\xB8\xAD";
+  for (const char* terminal : {"xterm-256color", "tmux-256color", "xterm-kitty"}) {
+    SCOPED_TRACE(terminal);
+    bool copied = false;
+    const std::string bytes = bytes_of(
+        terminal, [&](TerminalOutput& out) { copied = out.copy_to_clipboard(text); }, true);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(visible(bytes), visible("\x1b]52;c;bsOpIOS4rQ==\a"));
+  }
+}
+
+TEST(TerminalOutput, ATerminalNotKnownToTakeOsc52GetsNothing) {
+  for (const char* terminal : {"screen", "linux", "vt100"}) {
+    SCOPED_TRACE(terminal);
+    bool copied = true;
+    const std::string bytes =
+        bytes_of(terminal, [&](TerminalOutput& out) { copied = out.copy_to_clipboard("abc"); });
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(bytes, "");
+  }
+}
+
+TEST(TerminalOutput, Osc52GoesByTheEntrysMsOrTheTerminalsName) {
+  EXPECT_TRUE(capabilities_of("xterm").clipboard) << "its entry has Ms";
+  const std::pair<const char*, bool> names[] = {
+      {"xterm-256color", true},   {"xterm-kitty", true},   {"foot", true},
+      {"wezterm", true},          {"tmux-256color", true}, {"alacritty", true},
+      {"screen-256color", false}, {"linux", false},        {"dumb", false}};
+  for (const auto& [term, known] : names) EXPECT_EQ(known_to_take_osc52(term), known) << term;
+}
+
 }  // namespace

@@ -59,6 +59,7 @@ class TerminalConsole final : public Console {
   std::intptr_t wait_handle() const override { return io_->wait_handle(); }
   std::optional<std::chrono::steady_clock::time_point> next_deadline() const override;
   void beep() override { screen_.beep(); }
+  bool copy_to_clipboard(std::string_view text) override { return screen_.copy_to_clipboard(text); }
   void flush() override { screen_.flush(); }
   PastedText take_paste() override { return decoder_.take_paste(); }
   bool report_clicks(bool on) override;

@@ -462,6 +462,35 @@ void TerminalOutput::clear(int foreground, int background, int rows, int columns
   move(1, 1);
 }
 
+std::string base64(std::string_view bytes) {
+  static constexpr std::string_view digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t left = bytes.size() - at;
+    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
+    if (left > 1)
+      group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[at + 2]);
+    out += digits[(group >> 18) & 63];
+    out += digits[(group >> 12) & 63];
+    out += left > 1 ? digits[(group >> 6) & 63] : '=';
+    out += left > 2 ? digits[group & 63] : '=';
+  }
+  return out;
+}
+
+// To the clipboard ('c'), ended with BEL, which every terminal taking OSC 52
+// knows (ST is not known to all of them).
+bool TerminalOutput::copy_to_clipboard(std::string_view text) {
+  if (!caps_.clipboard) return false;
+  emit("\x1b]52;c;");
+  emit(base64(text));
+  emit("\a");
+  return true;
+}
+
 void TerminalOutput::bell() { emit(caps_.bell.empty() ? caps_.flash : caps_.bell); }
 
 void TerminalOutput::keypad(bool on) { emit(on ? caps_.keypad_on : caps_.keypad_off); }

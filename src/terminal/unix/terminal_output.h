@@ -19,6 +19,7 @@
 //   ed, el, el1                                 clear to the end of the screen, of
 //                                               the line, from the line's start
 //   clear, bel (flash), sgr0, op
+//   OSC 52 (Ms)                                 text to the clipboard
 //
 // Only the cursor's visibility at the end of a write counts: a terminal shows
 // one write at once, so a cursor hidden and shown again within it costs no
@@ -50,6 +51,9 @@ int cursor_style_for(int first_line, int last_line);
 
 // The text for a terminal that is not UTF-8: '?' for each byte outside 32-126.
 std::string as_printable_ascii(std::string_view text);
+
+// RFC 4648 base64, with padding.
+std::string base64(std::string_view bytes);
 
 class TerminalOutput {
  public:
@@ -89,6 +93,9 @@ class TerminalOutput {
   void clear(int foreground, int background, int rows, int columns, int terminal_rows,
              int terminal_columns);
   void bell();
+  // OSC 52 with the text in base64, where the terminal takes it; returns
+  // whether it does.
+  bool copy_to_clipboard(std::string_view text);
   void keypad(bool on);
   // Leaves the cursor on column 1 of `row`, scrolling one line when that row
   // is below the terminal's last.

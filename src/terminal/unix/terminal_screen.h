@@ -52,6 +52,7 @@ class TerminalScreen {
   void write_text(std::string_view text);
   void end_line();
   void beep();
+  bool copy_to_clipboard(std::string_view text) { return output_.copy_to_clipboard(text); }
 
   // Sends what the operations since the last flush need, in one write; none
   // when they need nothing.

@@ -146,6 +146,7 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   caps.move_in_standout = flag_capability("msgr");
   caps.linux_cursor_shape =
       caps.set_cursor_style.empty() && caps.cursor_normal.find("\x1b[?0c") != std::string::npos;
+  caps.clipboard = !string_capability("Ms").empty() || known_to_take_osc52(term);
   caps.resize_moves = resize_moves_for(term);
   return caps;
 }
@@ -403,6 +404,16 @@ BracketedPaste bracketed_paste_for(std::string_view term, std::string on, std::s
   if (paste.start.empty()) paste.start = xterm_paste_start;
   if (paste.end.empty()) paste.end = xterm_paste_end;
   return paste;
+}
+
+// The terminals whose entries may lack Ms that take OSC 52 (tmux with
+// set-clipboard on, its default, passes it on), by the start of their names.
+// GNU screen is not among them: it drops it.
+bool known_to_take_osc52(std::string_view term) {
+  static constexpr std::array<std::string_view, 8> families = {
+      "xterm", "kitty", "foot", "wezterm", "tmux", "alacritty", "contour", "ghostty"};
+  return std::any_of(families.begin(), families.end(),
+                     [&](std::string_view family) { return term.starts_with(family); });
 }
 
 ResizeMoves resize_moves_for(std::string_view term) {

@@ -71,8 +71,15 @@ struct TerminalCapabilities {
   // The Linux console has no Ss but a shape sequence of its own, which its
   // cnorm resets (it ends in ESC [ ? 0 c).
   bool linux_cursor_shape = false;
+  // Takes OSC 52 to set the clipboard: its entry has Ms, or it is a
+  // terminal known to take it whose entry does not say so.
+  bool clipboard = false;
   ResizeMoves resize_moves = ResizeMoves::with_cursor;
 };
+
+// Whether the terminal named `term` is known to take OSC 52 whatever its
+// entry says.
+bool known_to_take_osc52(std::string_view term);
 
 // What the terminal named `term` does to its lines on a resize.
 ResizeMoves resize_moves_for(std::string_view term);

@@ -1,6 +1,7 @@
 #include "terminal/windows/windows_console.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "console/characters.h"
 #include "terminal/open_terminal.h"
@@ -44,6 +45,33 @@ void WindowsConsole::start_at(COORD cursor) {
   screen_.start_in_place(cursor, fresh_rows_);
   note_leave_position();
   screen_.flush();
+}
+
+bool WindowsConsole::copy_to_clipboard(std::string_view text) {
+  if (io_->hung_up() || text.size() > static_cast<std::size_t>(INT_MAX / 2)) return false;
+  const int size = static_cast<int>(text.size());
+  const int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (wide <= 0) return false;
+  // The clipboard owns the memory once it takes it.
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (static_cast<SIZE_T>(wide) + 1) * sizeof(wchar_t));
+  if (memory == nullptr) return false;
+  auto* chars = static_cast<wchar_t*>(GlobalLock(memory));
+  if (chars == nullptr) {
+    GlobalFree(memory);
+    return false;
+  }
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, chars, wide);
+  chars[wide] = L'\0';
+  GlobalUnlock(memory);
+  if (OpenClipboard(nullptr) == 0) {
+    GlobalFree(memory);
+    return false;
+  }
+  EmptyClipboard();
+  const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  CloseClipboard();
+  if (!taken) GlobalFree(memory);
+  return taken;
 }
 
 void WindowsConsole::clear_screen() {

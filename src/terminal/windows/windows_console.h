@@ -83,6 +83,8 @@ class WindowsConsole final : public Console {
     if (!io_->hung_up()) screen_.beep();
   }
   bool report_clicks(bool on) override;
+  // The Windows clipboard, as CF_UNICODETEXT.
+  bool copy_to_clipboard(std::string_view text) override;
   MouseClick take_click() override { return std::exchange(last_click_, {}); }
   void flush() override {
     if (!io_->hung_up()) screen_.flush();

@@ -86,6 +86,7 @@ FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout
                  .message_background = colors.message.background,
                  .field_style = colors.field.style};
   for (FormField& field : form.fields) field.field.dim_foreground = colors.placeholder;
+  form.select_on_enter = options.select_on_enter;
   return form;
 }
 

@@ -196,6 +196,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
       tool.version = true;
     } else if (option == "--json") {
       tool.json = true;
+    } else if (option == "--no-select-on-enter") {
+      tool.select_on_enter = false;
     } else if (option.starts_with("-")) {
       return failed("unknown option " + option);
     } else {
@@ -226,6 +228,8 @@ the values on standard output, one line per field in their order.
                  In LABEL write \: for a colon and \\ for a backslash.
   --json         print one JSON object instead, keyed by label, in the
                  fields' order, every value a string
+  --no-select-on-enter  Tab and Shift-Tab leave a field's text unselected
+                 (by default they select it, so typing replaces it)
   --check-command CMD  on submit, after the fields' checks, runs
                  /bin/sh -c CMD sh VALUE..., the values also as the JSON
                  object on its standard input; exit 0 submits, any other

@@ -43,6 +43,8 @@ struct ToolOptions {
   std::string check_field;  // the label a refusal goes to; empty for the first field
   int check_timeout = default_check_timeout;  // in seconds
   bool json = false;
+  // Tab and Shift-Tab select the text of the field they enter.
+  bool select_on_enter = true;
   // What --colors gave, and the colours chosen from it and the environment.
   std::optional<std::string> colors_spec;
   tools::ToolColors colors;
