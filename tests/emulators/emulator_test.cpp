@@ -468,6 +468,43 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CleanAfterExit,
                                           testing::ValuesIn(exit_cases)),
                          case_name<ExitCase>);
 
+// kitty speaks its keyboard protocol: fieldentry-ask switches it on, so
+// that Esc ends the field at once (with the escape delay at its longest, a
+// lone ESC byte would keep it open ten seconds) and Ctrl-I is a key of its
+// own, refused, while Tab ends the field as asked.
+TEST(Kitty, EscEndsAtOnceAndCtrlIIsNotTab) {
+  const TerminalKind* kitty = nullptr;
+  for (const TerminalKind& kind : terminal_kinds()) {
+    if (kind.name == "kitty") kitty = &kind;
+  }
+  ASSERT_NE(kitty, nullptr);
+  std::string why_not;
+  const std::unique_ptr<EmulatorSession> s = EmulatorSession::start(*kitty, why_not);
+  if (!s) GTEST_SKIP() << why_not;
+  // The first field stays on screen above the second.
+  const auto fields_shown = [](int n) {
+    return [n](const Image& i) { return shows_bands(i, Hue::blue, n); };
+  };
+
+  s->command("ESCDELAY=10000 $ASK --report-keys --width 20 >\"$T/out\"; echo $? >\"$T/rc\"");
+  Image shown = s->wait_for("fieldentry-ask's field", fields_shown(1));
+  s->type("a");
+  s->key({"ctrl+i"});
+  s->type("b");
+  s->key({"Tab"});
+  EXPECT_EQ(s->wait_for_file("rc", "3\n"), "3\n") << "Tab reported";
+  EXPECT_EQ(s->file_text("out"), "ab\n") << "Ctrl-I was taken for Tab";
+
+  s->command("ESCDELAY=10000 $ASK --width 20 >\"$T/out2\"; echo $? >\"$T/rc2\"");
+  shown = s->wait_for("fieldentry-ask's field again", fields_shown(2));
+  s->type("c");
+  s->wait_for_change("the typed c", shown);
+  s->key({"Escape"});
+  EXPECT_EQ(s->wait_for_file("rc2", "1\n", 5s), "1\n") << "Esc waited for the escape delay";
+  EXPECT_EQ(s->file_text("out2"), "");
+  if (HasFailure()) s->save(s->screenshot(), "at-the-end");
+}
+
 // The skips above must not hide a machine where no terminal runs at all.
 TEST(AnyTerminal, AtLeastOneStarts) {
   std::string reasons;
