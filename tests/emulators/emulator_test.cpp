@@ -471,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CleanAfterExit,
 // kitty speaks its keyboard protocol: fieldentry-ask switches it on, so
 // that Esc ends the field at once (with the escape delay at its longest, a
 // lone ESC byte would keep it open ten seconds) and Ctrl-I is a key of its
-// own, refused, while Tab ends the field as asked.
+// own, refused, while Tab ends the field as asked. Ctrl-Z (a sequence the
+// console raises SIGTSTP for) switches it off until fg, and the end off.
 TEST(Kitty, EscEndsAtOnceAndCtrlIIsNotTab) {
   const TerminalKind* kitty = nullptr;
   for (const TerminalKind& kind : terminal_kinds()) {
@@ -502,6 +503,30 @@ TEST(Kitty, EscEndsAtOnceAndCtrlIIsNotTab) {
   s->key({"Escape"});
   EXPECT_EQ(s->wait_for_file("rc2", "1\n", 5s), "1\n") << "Esc waited for the escape delay";
   EXPECT_EQ(s->file_text("out2"), "");
+
+  // Off while the program is stopped and after it ends: at `cat -v` Esc is
+  // ^[ (^[[27u under the protocol) and Ctrl-D ends the input.
+  const auto esc_at_cat = [&](const std::string& file) {
+    s->command("cat -v >\"$T/" + file + "\"");
+    s->wait_for_program("cat", ProgramState::running);
+    s->key({"Escape", "Return", "ctrl+d"});
+    s->wait_for_program("cat", ProgramState::gone);
+    return s->file_text(file);
+  };
+  s->command("$ASK --width 20 >\"$T/out3\"");
+  s->wait_for_program("fieldentry-ask", ProgramState::running);
+  s->wait_for("fieldentry-ask's field a third time", fields_shown(3));
+  s->type("q");
+  s->key({"ctrl+z"});
+  s->wait_for_program("fieldentry-ask", ProgramState::stopped);
+  EXPECT_EQ(esc_at_cat("cat1"), "^[\n") << "the protocol was on while stopped";
+  s->command("fg");
+  s->wait_for_program("fieldentry-ask", ProgramState::running);
+  s->type("r");
+  s->key({"Return"});
+  EXPECT_EQ(s->wait_for_file("out3", "qr\n"), "qr\n");
+  s->wait_for_program("fieldentry-ask", ProgramState::gone);
+  EXPECT_EQ(esc_at_cat("cat2"), "^[\n") << "the protocol was left on";
   if (HasFailure()) s->save(s->screenshot(), "at-the-end");
 }
 
