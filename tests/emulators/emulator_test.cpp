@@ -468,6 +468,49 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CleanAfterExit,
                                           testing::ValuesIn(exit_cases)),
                          case_name<ExitCase>);
 
+// The editing keys as each terminal sends them, read by a console drawn
+// where the cursor is (which asks for kitty's keyboard protocol) and by one
+// on the whole screen (which does not): Alt with B, D, F and W, Shift with
+// the moving keys, Ctrl-A and Ctrl-/. Some terminals keep some of them for
+// themselves, or send what cannot be told from another key.
+struct EditingKeysCase {
+  const char* name;
+  std::string argument;
+};
+const EditingKeysCase editing_keys_cases[] = {{"InPlace", "in_place"}, {"FullScreen", ""}};
+void PrintTo(const EditingKeysCase& c, std::ostream* out) { *out << c.name; }
+using EditingKeys = Emulator<std::tuple<TerminalKind, EditingKeysCase>>;
+
+TEST_P(EditingKeys, AreDecodedAsTheirCodes) {
+  const EditingKeysCase& c = std::get<1>(GetParam());
+  s().command("$PROBE keys tty " + c.argument + " >\"$T/keys\"");
+  s().wait_for_program("probe", ProgramState::running);
+  s().settle([](const Image&) { return true; });
+  s().key({"alt+b", "alt+d", "alt+f", "alt+w", "shift+Left", "shift+Right", "shift+Home",
+           "shift+End", "ctrl+shift+Left", "ctrl+shift+Right", "ctrl+a", "ctrl+slash", "Return"});
+  s().wait_for_program("probe", ProgramState::gone);
+  // Alt: 48, 32, 33, 17; Shift: 0x110-0x115; Ctrl-A 1, Ctrl-/ 31; where a
+  // terminal sends other bytes, what they are.
+  std::string alt = "e48 e32 e33 e17";
+  std::string shifted = "e272 e273 e274 e275 e276 e277";
+  const std::string& name = std::get<0>(GetParam()).name;
+  if (name == "xterm" || name == "mlterm") {
+    alt = "o226 o228 o230 o247";  // Alt sets the eighth bit: â ä æ ÷, characters
+  } else if (name == "alacritty") {
+    shifted = "e272 e273 e276 e277";  // Shift-Home and Shift-End scroll its history
+  } else if (name == "kitty") {
+    shifted = "e272 e273 e274 e275";  // Ctrl-Shift-Left and -Right change its tab
+  } else if (name == "urxvt") {
+    shifted = "e272 e273 e274 e275 e272 e273";  // Ctrl-Shift-Left is its Shift-Left
+  }
+  EXPECT_EQ(s().file_text("keys"), "got " + alt + " " + shifted + " o1 o31\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EditingKeys,
+                         testing::Combine(testing::ValuesIn(terminal_kinds()),
+                                          testing::ValuesIn(editing_keys_cases)),
+                         case_name<EditingKeysCase>);
+
 // kitty speaks its keyboard protocol: fieldentry-ask switches it on, so
 // that Esc ends the field at once (with the escape delay at its longest, a
 // lone ESC byte would keep it open ten seconds) and Ctrl-I is a key of its
