@@ -9,7 +9,9 @@
 //     The same paste into a field with a picture as wide as it (its
 //     positions filled, the rest refused) and into one with a pattern,
 //     checked over the 10,000 characters on Enter.
-// Prints one table of medians; no figure is judged.
+//   - start-up and a lone Esc's way to the exit on a terminal that speaks
+//     the kitty keyboard protocol, beside one that does not.
+// Prints tables of medians; no figure is judged.
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,6 +158,43 @@ Result run_echo(const std::string& paste) {
   return result;
 }
 
+// Start-up, and a lone Esc's way to the exit, on a terminal that speaks the
+// kitty keyboard protocol (Esc comes as CSI 27 u and needs no delay) or one
+// that answers only the cursor's and the attributes' questions, as libvterm
+// does (a lone ESC waits out the escape delay, 25 ms).
+struct EscResult {
+  double startup_ms = not_measured;
+  double esc_ms = not_measured;
+};
+
+EscResult run_esc(bool keyboard_protocol) {
+  EscResult result;
+  PtyTerminal t(rows, columns);
+  if (keyboard_protocol) t.answer_keyboard_protocol();
+  const auto ready = [&] {
+    const e2e::Cursor c = t.cursor();
+    return c.visible && c.row == 1 && c.column == 7 && t.text(1, 1, 6) == "Name: ";
+  };
+  const auto started =
+      start(t, ask_arguments(AskKind::plain), terminal_type, "fieldentry-ask", ready);
+  result.startup_ms = ms_between(started, t.last_output_time());
+  const bool switched_on = t.output().find("\x1b[>1u") != std::string::npos;
+  if (switched_on != keyboard_protocol) {
+    throw std::runtime_error(std::string("the keyboard protocol was ") +
+                             (switched_on ? "switched on unasked" : "never switched on"));
+  }
+  const auto sent = steady::now();
+  t.send(keyboard_protocol ? "\x1b[27u" : "\x1b");
+  if (t.wait_exit(std::chrono::seconds(10)) != 1) {
+    throw std::runtime_error("the Esc did not end fieldentry-ask");
+  }
+  result.esc_ms = ms_between(sent, steady::now());
+  if (keyboard_protocol && t.output().rfind("\x1b[<u") == std::string::npos) {
+    throw std::runtime_error("the keyboard protocol was left on");
+  }
+  return result;
+}
+
 void print_row(const char* label, double Result::*figure, int decimals,
                const std::vector<std::vector<Result>>& columns_of_results) {
   bench::print_row(label, figure, decimals, columns_of_results, 34, 16);
@@ -173,6 +212,7 @@ int main(int argc, char** argv) {
   const bool have_whiptail = std::system("command -v whiptail >/dev/null 2>&1") == 0;
   const std::string paste = paste_text();
   std::vector<Result> ask, picture, pattern, whiptail, echo;
+  std::vector<EscResult> legacy, kitty;
   try {
     for (int round = 0; round < rounds; ++round) {
       // Whoever goes first alternates, so that drift favours neither.
@@ -182,6 +222,8 @@ int main(int argc, char** argv) {
       pattern.push_back(run_ask(paste, AskKind::pattern));
       echo.push_back(run_echo(paste));
       if (round % 2 != 0 && have_whiptail) whiptail.push_back(run_whiptail());
+      legacy.push_back(run_esc(false));
+      kitty.push_back(run_esc(true));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ask_bench: %s\n", e.what());
@@ -204,5 +246,11 @@ int main(int argc, char** argv) {
   print_row("peak RSS MiB", &Result::peak_rss_mib, 2, all);
   print_row("Enter, the pattern checked: ms", &Result::enter_ms, 2, all);
   if (!have_whiptail) std::printf("\n(whiptail is not installed: its column is empty)\n");
+  std::printf("\n%-34s%16s%16s\n", "fieldentry-ask (median)", "no protocol", "kitty protocol");
+  std::printf("%s\n", std::string(34 + 32, '-').c_str());
+  bench::print_row("start-up to ready, ms", &EscResult::startup_ms, 2,
+                   std::vector<std::vector<EscResult>>{legacy, kitty}, 34, 16);
+  bench::print_row("lone Esc to exit, ms", &EscResult::esc_ms, 2,
+                   std::vector<std::vector<EscResult>>{legacy, kitty}, 34, 16);
   return 0;
 }

@@ -12,7 +12,10 @@
 //   probe ctrl_c_key      Ctrl-C as a key
 //   probe paste           keys and pastes until Enter: what each was
 //   probe find_cursor     a prompt at 5,7, then the console where its cursor is
-//   probe keys [clicks]   keys (and, asked for, clicks) until Enter: what each was
+//   probe keys [clicks] [in_place] [tty]
+//                         keys (and, asked for, clicks) until Enter: what each
+//                         was; in_place: the console where the cursor is;
+//                         tty: on /dev/tty, standard output free for the answer
 //   probe fresh_rows N TEXT
 //                         TEXT on the terminal, then a console on N fresh rows below
 //   probe hang_up FILE    a field; when the terminal goes away, what was typed
@@ -24,6 +27,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -248,8 +252,13 @@ std::string describe(KeyPress pressed, Console& console) {
   return (pressed.extended ? "e" : "o") + std::to_string(pressed.code);
 }
 
-int keys(bool clicks) {
-  auto console = open_or_explain(1, 1, {});
+int keys(bool clicks, bool in_place, bool on_tty) {
+  TerminalOptions options;
+  if (on_tty) options.device = TerminalOptions::Device::controlling_terminal;
+  // Drawn where the cursor is, as the tools are: the console asks for the
+  // kitty keyboard protocol too.
+  options.find_cursor = in_place;
+  auto console = open_or_explain(1, 1, options);
   if (!console) return 1;
   console->move_cursor(2, 2);
   console->write_text("press keys");
@@ -325,7 +334,12 @@ int main(int argc, char** argv) {
   if (scenario == "ctrl_c_key") return ctrl_c_key();
   if (scenario == "paste") return paste();
   if (scenario == "find_cursor") return find_cursor();
-  if (scenario == "keys") return keys(argc > 2 && std::string_view(argv[2]) == "clicks");
+  if (scenario == "keys") {
+    const auto asked = [&](std::string_view word) {
+      return std::find(argv + 2, argv + argc, word) != argv + argc;
+    };
+    return keys(asked("clicks"), asked("in_place"), asked("tty"));
+  }
   if (scenario == "fresh_rows" && argc == 4) return fresh_rows(argv[2], argv[3]);
   if (scenario == "hang_up" && argc == 3) return hang_up(argv[2]);
   std::fprintf(stderr, "probe: unknown scenario '%s'\n", argv[argc > 1 ? 1 : 0]);

@@ -415,6 +415,16 @@ bool PtyTerminal::read_available() {
     last_output_time_ = steady::now();
     output_.append(buffer, static_cast<size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    if (keyboard_protocol_) {
+      // The question may straddle two reads: look again from its length back.
+      constexpr std::string_view question = "\x1b[?u";
+      for (std::size_t at = output_.find(question, protocol_scanned_); at != std::string::npos;
+           at = output_.find(question, at + 1)) {
+        replies_.insert(0, "\x1b[?0u");
+      }
+      protocol_scanned_ =
+          output_.size() < question.size() ? 0 : output_.size() - question.size() + 1;
+    }
     answer_queries();
     got_any = true;
     total += static_cast<size_t>(n);

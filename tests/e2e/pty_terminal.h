@@ -59,6 +59,10 @@ class PtyTerminal {
   // A terminal that answers none of the program's questions (the cursor's
   // place, its attributes), as some never do; libvterm's answers are dropped.
   void stop_answering() { answering_ = false; }
+  // A terminal that speaks the kitty keyboard protocol, as libvterm does
+  // not: the question whether it does (CSI ? u) gets its answer (no flags
+  // set, CSI ? 0 u) ahead of libvterm's answers to what followed it.
+  void answer_keyboard_protocol() { keyboard_protocol_ = true; }
   // Processes outside the child's own tree that do part of its work (a
   // server it hands its output to, say). wait_idle waits for them too: the
   // function appends what it saw of them to the snapshot and returns false
@@ -146,6 +150,8 @@ class PtyTerminal {
   std::chrono::steady_clock::time_point last_output_time_{};
   std::string replies_;  // libvterm's answers to the child's queries, not yet sent
   bool answering_ = true;
+  bool keyboard_protocol_ = false;
+  std::size_t protocol_scanned_ = 0;  // output_ looked at for CSI ? u
   int bells_ = 0;
   bool alternate_screen_used_ = false;
   bool cursor_visible_ = true;

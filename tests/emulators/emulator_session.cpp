@@ -26,7 +26,8 @@ constexpr auto poll_interval = 80ms;
 // X events reach the terminal, and its program answers, in about this time.
 constexpr auto input_pause = 100ms;
 
-const char* const programs[] = {"EXAMP=" EXAMP_PATH, "ASK=" ASK_PATH, "FORM=" FORM_PATH};
+const char* const programs[] = {"EXAMP=" EXAMP_PATH, "ASK=" ASK_PATH, "FORM=" FORM_PATH,
+                                "PROBE=" PROBE_PATH};
 
 std::string read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -41,7 +41,7 @@ class EmulatorSession {
 
   const TerminalKind& kind() const { return kind_; }
   // The session's directory, $T in the shell; the programs are $EXAMP,
-  // $ASK and $FORM there.
+  // $ASK, $FORM and the tests' probe $PROBE there.
   const std::string& dir() const { return dir_; }
   std::string file_text(const std::string& name) const;
   // Keeps the directory (screenshots, the terminal's log) after the session.

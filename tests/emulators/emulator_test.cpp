@@ -468,6 +468,111 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CleanAfterExit,
                                           testing::ValuesIn(exit_cases)),
                          case_name<ExitCase>);
 
+// The editing keys as each terminal sends them, read by a console drawn
+// where the cursor is (which asks for kitty's keyboard protocol) and by one
+// on the whole screen (which does not): Alt with B, D, F and W, Shift with
+// the moving keys, Ctrl-A and Ctrl-/. Some terminals keep some of them for
+// themselves, or send what cannot be told from another key.
+struct EditingKeysCase {
+  const char* name;
+  std::string argument;
+};
+const EditingKeysCase editing_keys_cases[] = {{"InPlace", "in_place"}, {"FullScreen", ""}};
+void PrintTo(const EditingKeysCase& c, std::ostream* out) { *out << c.name; }
+using EditingKeys = Emulator<std::tuple<TerminalKind, EditingKeysCase>>;
+
+TEST_P(EditingKeys, AreDecodedAsTheirCodes) {
+  const EditingKeysCase& c = std::get<1>(GetParam());
+  s().command("$PROBE keys tty " + c.argument + " >\"$T/keys\"");
+  s().wait_for_program("probe", ProgramState::running);
+  s().settle([](const Image&) { return true; });
+  s().key({"alt+b", "alt+d", "alt+f", "alt+w", "shift+Left", "shift+Right", "shift+Home",
+           "shift+End", "ctrl+shift+Left", "ctrl+shift+Right", "ctrl+a", "ctrl+slash", "Return"});
+  s().wait_for_program("probe", ProgramState::gone);
+  // Alt: 48, 32, 33, 17; Shift: 0x110-0x115; Ctrl-A 1, Ctrl-/ 31; where a
+  // terminal sends other bytes, what they are.
+  std::string alt = "e48 e32 e33 e17";
+  std::string shifted = "e272 e273 e274 e275 e276 e277";
+  const std::string& name = std::get<0>(GetParam()).name;
+  if (name == "xterm" || name == "mlterm") {
+    alt = "o226 o228 o230 o247";  // Alt sets the eighth bit: â ä æ ÷, characters
+  } else if (name == "alacritty") {
+    shifted = "e272 e273 e276 e277";  // Shift-Home and Shift-End scroll its history
+  } else if (name == "kitty") {
+    shifted = "e272 e273 e274 e275";  // Ctrl-Shift-Left and -Right change its tab
+  } else if (name == "urxvt") {
+    shifted = "e272 e273 e274 e275 e272 e273";  // Ctrl-Shift-Left is its Shift-Left
+  }
+  EXPECT_EQ(s().file_text("keys"), "got " + alt + " " + shifted + " o1 o31\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EditingKeys,
+                         testing::Combine(testing::ValuesIn(terminal_kinds()),
+                                          testing::ValuesIn(editing_keys_cases)),
+                         case_name<EditingKeysCase>);
+
+// kitty speaks its keyboard protocol: fieldentry-ask switches it on, so
+// that Esc ends the field at once (with the escape delay at its longest, a
+// lone ESC byte would keep it open ten seconds) and Ctrl-I is a key of its
+// own, refused, while Tab ends the field as asked. Ctrl-Z (a sequence the
+// console raises SIGTSTP for) switches it off until fg, and the end off.
+TEST(Kitty, EscEndsAtOnceAndCtrlIIsNotTab) {
+  const TerminalKind* kitty = nullptr;
+  for (const TerminalKind& kind : terminal_kinds()) {
+    if (kind.name == "kitty") kitty = &kind;
+  }
+  ASSERT_NE(kitty, nullptr);
+  std::string why_not;
+  const std::unique_ptr<EmulatorSession> s = EmulatorSession::start(*kitty, why_not);
+  if (!s) GTEST_SKIP() << why_not;
+  // The first field stays on screen above the second.
+  const auto fields_shown = [](int n) {
+    return [n](const Image& i) { return shows_bands(i, Hue::blue, n); };
+  };
+
+  s->command("ESCDELAY=10000 $ASK --report-keys --width 20 >\"$T/out\"; echo $? >\"$T/rc\"");
+  Image shown = s->wait_for("fieldentry-ask's field", fields_shown(1));
+  s->type("a");
+  s->key({"ctrl+i"});
+  s->type("b");
+  s->key({"Tab"});
+  EXPECT_EQ(s->wait_for_file("rc", "3\n"), "3\n") << "Tab reported";
+  EXPECT_EQ(s->file_text("out"), "ab\n") << "Ctrl-I was taken for Tab";
+
+  s->command("ESCDELAY=10000 $ASK --width 20 >\"$T/out2\"; echo $? >\"$T/rc2\"");
+  shown = s->wait_for("fieldentry-ask's field again", fields_shown(2));
+  s->type("c");
+  s->wait_for_change("the typed c", shown);
+  s->key({"Escape"});
+  EXPECT_EQ(s->wait_for_file("rc2", "1\n", 5s), "1\n") << "Esc waited for the escape delay";
+  EXPECT_EQ(s->file_text("out2"), "");
+
+  // Off while the program is stopped and after it ends: at `cat -v` Esc is
+  // ^[ (^[[27u under the protocol) and Ctrl-D ends the input.
+  const auto esc_at_cat = [&](const std::string& file) {
+    s->command("cat -v >\"$T/" + file + "\"");
+    s->wait_for_program("cat", ProgramState::running);
+    s->key({"Escape", "Return", "ctrl+d"});
+    s->wait_for_program("cat", ProgramState::gone);
+    return s->file_text(file);
+  };
+  s->command("$ASK --width 20 >\"$T/out3\"");
+  s->wait_for_program("fieldentry-ask", ProgramState::running);
+  s->wait_for("fieldentry-ask's field a third time", fields_shown(3));
+  s->type("q");
+  s->key({"ctrl+z"});
+  s->wait_for_program("fieldentry-ask", ProgramState::stopped);
+  EXPECT_EQ(esc_at_cat("cat1"), "^[\n") << "the protocol was on while stopped";
+  s->command("fg");
+  s->wait_for_program("fieldentry-ask", ProgramState::running);
+  s->type("r");
+  s->key({"Return"});
+  EXPECT_EQ(s->wait_for_file("out3", "qr\n"), "qr\n");
+  s->wait_for_program("fieldentry-ask", ProgramState::gone);
+  EXPECT_EQ(esc_at_cat("cat2"), "^[\n") << "the protocol was left on";
+  if (HasFailure()) s->save(s->screenshot(), "at-the-end");
+}
+
 // The skips above must not hide a machine where no terminal runs at all.
 TEST(AnyTerminal, AtLeastOneStarts) {
   std::string reasons;

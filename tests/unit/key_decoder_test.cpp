@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/visible_bytes.h"
+#include "terminal/unix/exact_keys.h"
 #include "terminal/unix/terminfo.h"
 
 namespace fieldentry {
@@ -352,9 +353,7 @@ TEST(KeyDecoderTest, CtrlLeftCtrlRightAndAltDown) {
           // Other modified arrows stay unknown.
           {"\x1b[1;5A", {unknown}},
           {"\x1b[1;5B", {unknown}},
-          {"\x1b[1;2D", {unknown}},
           {"\x1b[1;3C", {unknown}},
-          {"\x1b[1;6D", {unknown}},
           {"\x1bOa", {unknown}},
       },
       common_key_sequences());
@@ -368,6 +367,200 @@ TEST(KeyDecoderTest, CtrlLeftCtrlRightAndAltDown) {
     KeyDecoder decoder(terminal_key_table(), delay);
     decoder.push(left + right, 0);
     EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{ctrl_left, ctrl_right}));
+  }
+}
+
+// The editing keys as legacy terminals send them: Alt as ESC before a
+// letter (either case), Shift with the moving keys as xterm and rxvt send
+// them. ESC with any other letter is one refused key, never Esc and then
+// the letter.
+TEST(KeyDecoderTest, AltLettersAndShiftedMovingKeys) {
+  const KeyPress shift_left = extended(scan::shift_left);
+  const KeyPress shift_right = extended(scan::shift_right);
+  const KeyPress shift_home = extended(scan::shift_home);
+  const KeyPress shift_end = extended(scan::shift_end);
+  expect_immediate(
+      {
+          {"\x1b"
+           "b",
+           {extended(scan::alt_b)}},
+          {"\x1b"
+           "B",
+           {extended(scan::alt_b)}},
+          {"\x1b"
+           "d",
+           {extended(scan::alt_d)}},
+          {"\x1b"
+           "f",
+           {extended(scan::alt_f)}},
+          {"\x1b"
+           "F",
+           {extended(scan::alt_f)}},
+          {"\x1bw", {extended(scan::alt_w)}},
+          {"\x1bW", {extended(scan::alt_w)}},
+          {"\x1b"
+           "ex",
+           {unknown, typed('x')}},
+          {"\x1b"
+           "b"
+           "b",
+           {extended(scan::alt_b), typed('b')}},
+          {"\x1b[1;2D", {shift_left}},
+          {"\x1b[1;2C", {shift_right}},
+          {"\x1b[1;2H", {shift_home}},
+          {"\x1b[1;2F", {shift_end}},
+          {"\x1b[1;6D", {extended(scan::shift_ctrl_left)}},
+          {"\x1b[1;6C", {extended(scan::shift_ctrl_right)}},
+          {"\x1b[d", {shift_left}},  // rxvt
+          {"\x1b[c", {shift_right}},
+          {"\x1b[7$", {shift_home}},
+          {"\x1b[8$", {shift_end}},
+          // Shift with the other moving keys has no code.
+          {"\x1b[1;2A", {unknown}},
+          {"\x1b[1;4D", {unknown}},
+      },
+      common_key_sequences());
+  // A lone ESC and the letter after the delay are Esc and the letter.
+  KeyDecoder decoder(common_key_sequences(), delay);
+  decoder.push("\x1b", 0);
+  decoder.push("b", delay);
+  EXPECT_EQ(drain(decoder, delay), (std::vector<KeyPress>{esc_key, typed('b')}));
+}
+
+// The same keys as terminfo lists them (kLFT, kRIT, kHOM, kEND, kLFT6,
+// kRIT6), for terminals whose entries have them.
+TEST(KeyDecoderTest, ShiftedMovingKeysAsTerminfoListsThem) {
+  const std::pair<const char*, KeyPress> names[] = {
+      {"kLFT", extended(scan::shift_left)},       {"kRIT", extended(scan::shift_right)},
+      {"kHOM", extended(scan::shift_home)},       {"kEND", extended(scan::shift_end)},
+      {"kLFT6", extended(scan::shift_ctrl_left)}, {"kRIT6", extended(scan::shift_ctrl_right)},
+  };
+  for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "vte-256color"}) {
+    SCOPED_TRACE(term);
+    ASSERT_TRUE(terminfo::setup_named(term));
+    const KeyTable table = terminal_key_table();
+    int listed = 0;
+    for (const auto& [name, key] : names) {
+      const std::string bytes = terminfo::string(name);
+      if (bytes.size() < 2) continue;
+      ++listed;
+      SCOPED_TRACE(name);
+      KeyDecoder decoder(table, delay);
+      decoder.push(bytes + "x", 0);
+      EXPECT_EQ(drain(decoder, 0), (std::vector<KeyPress>{key, typed('x')})) << visible(bytes);
+    }
+    EXPECT_GE(listed, 4);
+  }
+}
+
+// Keys under the kitty keyboard protocol (disambiguate) and xterm's
+// modifyOtherKeys: each is the legacy key it stands for, whole at once.
+// Ctrl-I, Ctrl-M and Ctrl-[ are told from Tab, Enter and Esc and refused;
+// so is every combination the PC has no code for.
+TEST(KeyDecoderExactKeysTest, ExactSequencesAreTheirLegacyKeys) {
+  const KeyPress enter = ordinary(key::enter);
+  expect_immediate(
+      {
+          {"\x1b[27u", {esc_key}},
+          {"\x1b[27;1u", {esc_key}},
+          {"\x1b[27;65u", {esc_key}},   // with Caps Lock on
+          {"\x1b[27;129u", {esc_key}},  // with Num Lock on
+          {"\x1b[27;5u", {unknown}},
+          {"\x1b[13u", {enter}},
+          {"\x1b[13;2u", {enter}},  // Shift-Enter
+          {"\x1b[13;5u", {unknown}},
+          {"\x1b[57414u", {enter}},  // the keypad's Enter
+          {"\x1b[9u", {ordinary(key::tab)}},
+          {"\x1b[9;2u", {extended(scan::shift_tab)}},
+          {"\x1b[127u", {ordinary(key::backspace)}},
+          {"\x1b[127;5u", {unknown}},
+          {"\x1b[105;5u", {unknown}},  // Ctrl-I
+          {"\x1b[109;5u", {unknown}},  // Ctrl-M
+          {"\x1b[91;5u", {unknown}},   // Ctrl-[
+          {"\x1b[97;5u", {ordinary(key::ctrl_a)}},
+          {"\x1b[101;5u", {ordinary(key::ctrl_e)}},
+          {"\x1b[107;5u", {ordinary(key::ctrl_k)}},
+          {"\x1b[117;5u", {ordinary(key::ctrl_u)}},
+          {"\x1b[119;5u", {ordinary(key::ctrl_w)}},
+          {"\x1b[121;5u", {ordinary(key::ctrl_y)}},
+          {"\x1b[104;5u", {ordinary(key::backspace)}},  // Ctrl-H, as its byte is
+          {"\x1b[99;5u", {ordinary(key::ctrl_c)}},      // raised as SIGINT by the console
+          {"\x1b[122;5u", {ordinary(key::ctrl_z)}},
+          {"\x1b[92;5u", {ordinary(28)}},  // Ctrl-\: SIGQUIT
+          {"\x1b[97;6u", {ordinary(key::ctrl_a)}},
+          {"\x1b[47;5u", {ordinary(key::ctrl_underscore)}},  // Ctrl-/
+          {"\x1b[95;5u", {ordinary(key::ctrl_underscore)}},
+          {"\x1b[45;6u", {ordinary(key::ctrl_underscore)}},  // Ctrl-Shift-minus
+          {"\x1b[32;5u", {unknown}},                         // Ctrl-Space
+          {"\x1b[98;3u", {extended(scan::alt_b)}},
+          {"\x1b[100;3u", {extended(scan::alt_d)}},
+          {"\x1b[102;3u", {extended(scan::alt_f)}},
+          {"\x1b[119;3u", {extended(scan::alt_w)}},
+          {"\x1b[98;4u", {extended(scan::alt_b)}},  // Alt-Shift-b
+          {"\x1b[120;3u", {unknown}},
+          {"\x1b[97;7u", {unknown}},  // Ctrl-Alt-a
+          {"\x1b[97;9u", {unknown}},  // Super-a
+          {"\x1b[97u", {typed('a')}},
+          {"\x1b[57417;2u", {extended(scan::shift_left)}},  // the keypad's Left
+          {"\x1b[57418;5u", {extended(scan::ctrl_right)}},
+          {"\x1b[57423u", {extended(scan::home)}},
+          {"\x1b[57426u", {extended(scan::del)}},
+          {"\x1b[57441u", {unknown}},  // Left Shift alone
+          // modifyOtherKeys.
+          {"\x1b[27;5;105~", {unknown}},
+          {"\x1b[27;5;97~", {ordinary(key::ctrl_a)}},
+          {"\x1b[27;3;98~", {extended(scan::alt_b)}},
+          {"\x1b[27;2;13~", {enter}},
+          {"\x1b[27;5;13~", {unknown}},
+          // Not these encodings: as before.
+          {"\x1b[3;5~", {unknown}},
+          {"\x1b[27~", {unknown}},
+          {"\x1b[;5u", {unknown}},
+          {"\x1b[99999999;5u", {unknown}},
+          {"\x1b[1;2;3;4u", {unknown}},
+          {"\x1b[97;0u", {unknown}},
+          {"\x1b[97;5ux", {ordinary(key::ctrl_a), typed('x')}},
+      },
+      common_key_sequences());
+}
+
+// The terminal's answers to the console's questions (the protocol's flags,
+// the device attributes) are never keys, however late they come.
+TEST(KeyDecoderExactKeysTest, AnswersAreNoKeys) {
+  expect_immediate(
+      {
+          {"\x1b[?1u", {}},
+          {"\x1b[?0u"
+           "x",
+           {typed('x')}},
+          {"a\x1b[?62;22c"
+           "b",
+           {typed('a'), typed('b')}},
+          {"\x1b[?1;2c\x1b[27u", {esc_key}},
+          {"\x1b[?1x", {unknown}},
+      },
+      common_key_sequences());
+}
+
+TEST(KeyDecoderExactKeysTest, AnswersAreTakenOutOfWhatArrived) {
+  struct AnswerCase {
+    std::string bytes;
+    std::string kept;
+    bool spoke;
+  };
+  const AnswerCase cases[] = {
+      {"\x1b[?1u\x1b[12;1R\x1b[?62;22c", "\x1b[12;1R", true},
+      {"\x1b[12;1R\x1b[?62;c", "\x1b[12;1R", false},
+      {"a\x1b[?0ub", "ab", true},
+      {"\x1b[?25h\x1b[?", "\x1b[?25h\x1b[?", false},
+      {"\x1b[?1u\x1b[?1u", "", true},
+      {"", "", false},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(visible(c.bytes));
+    std::string bytes = c.bytes;
+    EXPECT_EQ(remove_keyboard_answers(bytes), c.spoke);
+    EXPECT_EQ(visible(bytes), visible(c.kept));
   }
 }
 

@@ -773,7 +773,8 @@ TEST_F(TerminalConsoleOnAPty, FindCursorStartsWhereTheTerminalSays) {
 }
 
 // Without an answer: the reason, the terminal's modes as they were, and
-// nothing written but the question.
+// nothing written but the questions (the cursor's, and the keyboard
+// protocol's with the device attributes' around it).
 TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerFailsAndChangesNothing) {
   PtyPair pty(25, 80);
   const termios before = pty.modes();
@@ -784,7 +785,7 @@ TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerFailsAndChangesNothing) {
   EXPECT_EQ(error, "the terminal did not report its cursor position");
   EXPECT_TRUE(same_modes(pty.modes(), before));
   ASSERT_TRUE(pty.wait_for_output("\x1b[6n"));
-  EXPECT_EQ(visible(pty.output()), "<ESC>[6n");
+  EXPECT_EQ(visible(pty.output()), "<ESC>[?u<ESC>[6n<ESC>[c");
   EXPECT_NE(open_terminal(1, 1, on_pty(pty), error), nullptr) << "free to open again";
 }
 
@@ -1298,6 +1299,158 @@ TEST_F(TerminalConsoleOnAPty, FreshRowsStartOnTheFirstFreeLine) {
     console.reset();
     // Below the console's rows the screen is blanked in the user's colours.
     EXPECT_TRUE(pty.wait_for_output(c.left_at + "\x1b[J\x1b[?2004l")) << visible(pty.output());
+  }
+}
+
+// ---- the kitty keyboard protocol ----
+
+const std::string protocol_on = "\x1b[>1u";
+const std::string protocol_off = "\x1b[<u";
+const std::string kitty_answers = "\x1b[?0u\x1b[7;3R\x1b[?62;22c";
+
+// A console that finds its cursor asks whether the terminal speaks the
+// protocol in the same write; where it does, the protocol is on until the
+// close, Esc comes whole, and Ctrl-I is told from Tab. Also on a terminal
+// without bracketed paste (vt100), whose signal keys are otherwise the
+// driver's.
+TEST_F(TerminalConsoleOnAPty, TheKeyboardProtocolIsOnWhereTheTerminalSpeaksIt) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    ::setenv("TERM", term, 1);
+    PtyPair pty(25, 80);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, {kitty_answers});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    EXPECT_EQ(console->cursor_row(), 7);
+    ASSERT_TRUE(pty.wait_for_output(protocol_on)) << visible(pty.output());
+    EXPECT_EQ(pty.output().find(protocol_off), std::string::npos);
+    pty.type("\x1b[27u");
+    EXPECT_EQ(wait_key(*console), ordinary(key::escape));
+    pty.type("\x1b[105;5u\t\x1b[98;3u\x1b[1;2D");
+    EXPECT_EQ(wait_key(*console), extended(scan::unknown)) << "Ctrl-I";
+    EXPECT_EQ(wait_key(*console), ordinary(key::tab));
+    EXPECT_EQ(wait_key(*console), extended(scan::alt_b));
+    EXPECT_EQ(wait_key(*console), extended(scan::shift_left));
+    console.reset();
+    ASSERT_TRUE(pty.wait_for_output(protocol_off));
+    const std::string output = pty.output();
+    EXPECT_EQ(count_of(output, protocol_on), 1U) << visible(output);
+    EXPECT_EQ(count_of(output, protocol_off), 1U) << visible(output);
+    EXPECT_GT(output.rfind(protocol_off), output.rfind(protocol_on));
+  }
+}
+
+// A terminal that answers the cursor and the device attributes but not the
+// protocol's question: nothing is switched on or off, and the late answer
+// is no key.
+TEST_F(TerminalConsoleOnAPty, WithoutTheProtocolsAnswerNothingChanges) {
+  PtyPair pty(25, 80);
+  TerminalOptions options = on_pty(pty);
+  options.find_cursor = true;
+  std::string error;
+  std::unique_ptr<Console> console;
+  {
+    const Answerer answerer(pty, {"\x1b[7;3R", "\x1b[?62;22c"});
+    console = open_terminal(1, 1, options, error);
+    ASSERT_NE(console, nullptr) << error;
+  }
+  pty.type("z");
+  EXPECT_EQ(wait_key(*console), ordinary('z'));
+  console.reset();
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?2004l"));
+  EXPECT_EQ(pty.output().find(protocol_on), std::string::npos) << visible(pty.output());
+  EXPECT_EQ(pty.output().find(protocol_off), std::string::npos) << visible(pty.output());
+}
+
+// The handlers switch the protocol off with the rest of the terminal's
+// modes (before the program is stopped, for Ctrl-Z), and the console on
+// again once it has the terminal back.
+TEST_F(TerminalConsoleOnAPty, TheHandlersSwitchTheProtocolOffAndTheConsoleOnAgain) {
+  for (const int signal_number : {SIGTERM, SIGTSTP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtyPair pty(25, 80);
+    record = {};
+    record_fd = pty.slave();
+    const ProgramDisposition program(signal_number, Disposition::plain);
+    TerminalOptions options = on_pty(pty);
+    options.find_cursor = true;
+    std::string error;
+    std::unique_ptr<Console> console;
+    {
+      const Answerer answerer(pty, {kitty_answers});
+      console = open_terminal(1, 1, options, error);
+    }
+    ASSERT_NE(console, nullptr) << error;
+    ASSERT_TRUE(pty.wait_for_output(protocol_on));
+    std::raise(signal_number);
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_TRUE(pty.wait_for_output("\x1b[?2004l" + protocol_off)) << visible(pty.output());
+    // The console takes the terminal back (after Ctrl-Z, drawn again below
+    // what the shell wrote, which a resize_event reports).
+    const std::optional<KeyPress> after = console->poll_key();
+    EXPECT_TRUE(!after || *after == resize_event);
+    ASSERT_TRUE(wait_for_count(pty, protocol_on, 2)) << "on again: " << visible(pty.output());
+    console.reset();
+    ASSERT_TRUE(wait_for_count(pty, protocol_off, 2));
+    EXPECT_GT(pty.output().rfind(protocol_off), pty.output().rfind(protocol_on));
+  }
+}
+
+// Under the protocol the signal keys come as sequences, never as the bytes
+// the terminal's driver acts on: the console raises their signals itself,
+// with the terminal given back as for any other; Ctrl-C as a key when asked.
+TEST_F(TerminalConsoleOnAPty, SignalKeysAsSequencesRaiseTheirSignals) {
+  struct Case {
+    const char* sequence;
+    int signal_number;
+    bool ctrl_c_as_key;
+  };
+  const Case cases[] = {
+      {"\x1b[99;5u", SIGINT, false},
+      {"\x1b[122;5u", SIGTSTP, false},
+      {"\x1b[92;5u", SIGQUIT, false},
+      {"\x1b[99;5u", SIGINT, true},
+  };
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    ::setenv("TERM", term, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << term << " " << visible(c.sequence) << " "
+                                      << (c.ctrl_c_as_key ? "as a key" : "as a signal"));
+      PtyPair pty(25, 80);
+      record = {};
+      record_fd = pty.slave();
+      const ProgramDisposition program(c.signal_number, Disposition::plain);
+      TerminalOptions options = on_pty(pty);
+      options.find_cursor = true;
+      options.ctrl_c_as_key = c.ctrl_c_as_key;
+      std::string error;
+      std::unique_ptr<Console> console;
+      {
+        const Answerer answerer(pty, {kitty_answers});
+        console = open_terminal(1, 1, options, error);
+      }
+      ASSERT_NE(console, nullptr) << error;
+      ASSERT_TRUE(pty.wait_for_output(protocol_on));
+      pty.type(std::string(c.sequence) + "a");
+      if (c.ctrl_c_as_key) {
+        EXPECT_EQ(wait_key(*console), ordinary(key::ctrl_c));
+        EXPECT_EQ(record.calls, 0);
+      } else {
+        std::optional<KeyPress> key = wait_key(*console);
+        if (c.signal_number == SIGTSTP && key == resize_event) key = wait_key(*console);
+        EXPECT_EQ(key, ordinary('a'));
+        EXPECT_EQ(record.calls, 1);
+        EXPECT_EQ(record.signal_number, c.signal_number);
+        EXPECT_TRUE(record.terminal_restored);
+        EXPECT_TRUE(pty.wait_for_output(protocol_off)) << visible(pty.output());
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/characters.h"
+#include "terminal/unix/exact_keys.h"
 
 namespace fieldentry {
 
@@ -244,8 +245,14 @@ Unit sequence_unit(std::string_view bytes, Extent extent, const Grammar& grammar
     const bool click = extent.reach == Reach::complete && pressed_cell(sequence);
     return Unit{extent.length, click ? click_event : swallowed};
   }
-  if (extent.reach == Reach::complete) return Unit{extent.length, look_up(grammar.table, sequence)};
-  return Unit{extent.length, extended(scan::unknown)};
+  if (extent.reach != Reach::complete) return Unit{extent.length, extended(scan::unknown)};
+  const KeyPress listed = look_up(grammar.table, sequence);
+  if (listed != extended(scan::unknown) || byte_at(sequence, 1) != '[') {
+    return Unit{extent.length, listed};
+  }
+  // Answers to the console's questions about the keyboard, even late ones.
+  if (is_keyboard_answer(sequence)) return Unit{extent.length, swallowed};
+  return Unit{extent.length, exact_key(sequence).value_or(listed)};
 }
 
 // `bytes` starts with ESC ESC. Alt sends ESC before a key's own sequence;

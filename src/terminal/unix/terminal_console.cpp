@@ -13,6 +13,7 @@
 
 #include "console/characters.h"
 #include "terminal/open_terminal.h"
+#include "terminal/unix/exact_keys.h"
 
 namespace fieldentry {
 namespace {
@@ -127,7 +128,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, TerminalCapabil
 
 TerminalConsole::~TerminalConsole() {
   if (started_ && !io_->hung_up()) {
-    io_->write(closing_bytes() + input_.paste.off + (clicks_on_ ? input_.clicks.off : ""));
+    io_->write(closing_bytes() + input_.paste.off + (clicks_on_ ? input_.clicks.off : "") +
+               (keyboard_protocol_ ? std::string(keyboard_protocol_off) : ""));
   }
 }
 
@@ -135,12 +137,15 @@ void TerminalConsole::take_screen() {
   restore_row_ = prompt_row();
   screen_.start();
   if (screen_.shape_changed()) io_->note_shape_changed();
-  io_->write(input_.paste.on);
+  io_->write(resuming_bytes());
   started_ = true;
 }
 
 bool TerminalConsole::find_cursor(std::string& error) {
-  const std::optional<CursorReport> report = ask_cursor(cursor_report_timeout_ms);
+  const std::optional<CursorReport> report = ask_cursor(cursor_report_timeout_ms, true);
+  // Where the protocol is on, Ctrl-C and the other signal keys come as
+  // sequences, never the bytes the terminal's driver acts on.
+  if (keyboard_protocol_) io_->read_signal_keys();
   if (report) {
     start_at(report->row, report->column);
     return true;
@@ -157,8 +162,17 @@ bool TerminalConsole::find_cursor(std::string& error) {
   return false;
 }
 
-std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
-  io_->write(input_.cursor_query);
+// The protocol's question goes first and the device attributes' last:
+// terminals answer in order, so the protocol's answer, where one comes, is
+// there with the cursor's and waiting for the cursor is all the waiting
+// there is. The device attributes' answer comes after it, and is no key.
+std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms, bool ask_keyboard) {
+  if (ask_keyboard) {
+    io_->write(std::string(keyboard_protocol_query) + input_.cursor_query +
+               std::string(device_attributes_query));
+  } else {
+    io_->write(input_.cursor_query);
+  }
   std::string arrived;
   std::optional<CursorReport> report;
   const std::int64_t give_up = now_ms() + timeout_ms;
@@ -188,6 +202,7 @@ std::optional<CursorReport> TerminalConsole::ask_cursor(int timeout_ms) {
       keep_signal_events();
     }
   }
+  if (ask_keyboard) keyboard_protocol_ = remove_keyboard_answers(arrived) && !io_->hung_up();
   // Keys typed before the answer (or with it) are the user's.
   if (!arrived.empty()) decoder_.push(arrived, now_ms());
   return report;
@@ -224,6 +239,7 @@ RestoreBytes TerminalConsole::restore_bytes() const {
                      screen_.leave_at_row_bytes(prompt_row()),
                      input_.paste.off,
                      clicks_on_ ? input_.clicks.off : std::string(),
+                     keyboard_protocol_ ? std::string(keyboard_protocol_off) : std::string(),
                      {}};
   // While suspended, the shell writes where the console drew; on its return
   // the console draws itself again below what the shell wrote.
@@ -268,7 +284,8 @@ bool TerminalConsole::report_clicks(bool on) {
 }
 
 std::string TerminalConsole::resuming_bytes() const {
-  return input_.paste.on + (clicks_on_ ? input_.clicks.on : "");
+  return input_.paste.on + (clicks_on_ ? input_.clicks.on : "") +
+         (keyboard_protocol_ ? std::string(keyboard_protocol_on) : "");
 }
 
 void TerminalConsole::set_cursor_shape(int first_line, int last_line) {

@@ -95,7 +95,9 @@ class TerminalConsole final : public Console {
   // The row the cursor is left on by the handlers and at the close.
   int prompt_row() const;
   // The terminal's cursor, asked for; keys that come meanwhile are kept.
-  std::optional<CursorReport> ask_cursor(int timeout_ms);
+  // With ask_keyboard, whether it speaks the kitty keyboard protocol too,
+  // in the same write (keyboard_protocol_ says).
+  std::optional<CursorReport> ask_cursor(int timeout_ms, bool ask_keyboard = false);
   // Input without the answer to a question that timed out, when it is there.
   std::string_view without_late_report(std::string_view input, std::string& kept);
   // After a suspension or a resize, a console drawn in place finds where
@@ -138,6 +140,9 @@ class TerminalConsole final : public Console {
   int start_column_ = 1;
   // Mouse reports are on: off again on every way out.
   bool clicks_on_ = false;
+  // The kitty keyboard protocol is on (disambiguate): off again on every
+  // way out, and on again after a suspension.
+  bool keyboard_protocol_ = false;
 };
 
 // Milliseconds a lone Esc waits for the rest of a key sequence: ESCDELAY

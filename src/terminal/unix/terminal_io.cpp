@@ -151,6 +151,7 @@ void write_restore_bytes(bool suspending) {
               suspending && !bytes->suspend_at.empty() ? bytes->suspend_at : bytes->leave_at);
     write_all(writer, bytes->paste_off);
     write_all(writer, bytes->clicks_off);
+    write_all(writer, bytes->keys_off);
     if (writer.owned) ::close(writer.fd);
   }
   state.handlers_reading.fetch_sub(1);

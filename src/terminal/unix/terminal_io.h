@@ -25,6 +25,7 @@ struct RestoreBytes {
   std::string leave_at;
   std::string paste_off;   // bracketed paste off, where it was switched on
   std::string clicks_off;  // mouse reports off, while they are on
+  std::string keys_off;    // the keyboard protocol off, while it is on
   // In place of leave_at when the program is suspended (Ctrl-Z): what was
   // drawn in place blanked and the cursor left where the shell goes on.
   // Empty: leave_at.
@@ -63,6 +64,11 @@ class TerminalIo final : public ByteSink {
   // The signal the terminal's driver would send for a byte typed (SIGINT,
   // SIGQUIT, SIGTSTP), or 0; always 0 unless signal keys are read.
   int signal_for_key(char byte) const;
+  // From now on the signal keys come as keys whatever the modes say (a
+  // terminal speaking the kitty keyboard protocol sends Ctrl-C as a
+  // sequence, never the byte its driver would act on): signal_for_key
+  // answers for them as it does with signal_keys_read.
+  void read_signal_keys() { signal_keys_read_ = true; }
   // Sends it as the terminal's driver does: to the terminal's foreground
   // process group.
   void send_signal(int signal_number) const;

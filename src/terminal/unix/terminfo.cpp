@@ -151,6 +151,17 @@ TerminalCapabilities load_capabilities(std::string_view term) {
   return caps;
 }
 
+// Alt with a letter as ESC before it (the meta key sending ESC), in either
+// case: the PC's Alt codes do not tell Shift.
+void add_alt_letters(KeyTable& table) {
+  static constexpr std::pair<char, int> letters[] = {
+      {'b', scan::alt_b}, {'d', scan::alt_d}, {'f', scan::alt_f}, {'w', scan::alt_w}};
+  for (const auto& [letter, code] : letters) {
+    table.push_back({std::string{'\x1b', letter}, extended(code)});
+    table.push_back({std::string{'\x1b', static_cast<char>(letter - 'a' + 'A')}, extended(code)});
+  }
+}
+
 KeyTable common_key_sequences() {
   const KeyPress up = extended(scan::up);
   const KeyPress down = extended(scan::down);
@@ -158,7 +169,7 @@ KeyTable common_key_sequences() {
   const KeyPress left = extended(scan::left);
   const KeyPress home = extended(scan::home);
   const KeyPress end = extended(scan::end);
-  return {
+  KeyTable table{
       {"\x1b[A", up},
       {"\x1b[B", down},
       {"\x1b[C", right},
@@ -216,7 +227,26 @@ KeyTable common_key_sequences() {
       {"\x1b[1;3B", extended(scan::alt_down)},
       {"\x1b\x1b[B", extended(scan::alt_down)},
       {"\x1b\x1bOB", extended(scan::alt_down)},
+      // Shift with the moving keys: xterm and its followers (Shift is
+      // modifier 2, Ctrl-Shift 6), then rxvt's own.
+      {"\x1b[1;2D", extended(scan::shift_left)},
+      {"\x1b[1;2C", extended(scan::shift_right)},
+      {"\x1b[1;2H", extended(scan::shift_home)},
+      {"\x1b[1;2F", extended(scan::shift_end)},
+      {"\x1b[1;6D", extended(scan::shift_ctrl_left)},
+      {"\x1b[1;6C", extended(scan::shift_ctrl_right)},
+      {"\x1b[d", extended(scan::shift_left)},
+      {"\x1b[c", extended(scan::shift_right)},
+      {"\x1b[7$", extended(scan::shift_home)},
+      {"\x1b[8$", extended(scan::shift_end)},
+      // F1, F2 and F4 as kitty sends them with the keyboard protocol on
+      // (F3's CSI R would be a cursor report).
+      {"\x1b[P", extended(scan::f1)},
+      {"\x1b[Q", extended(scan::f2)},
+      {"\x1b[S", extended(scan::f4)},
   };
+  add_alt_letters(table);
+  return table;
 }
 
 KeyTable terminal_key_table() {
@@ -225,19 +255,37 @@ KeyTable terminal_key_table() {
     KeyPress key;
   };
   static constexpr Named keys[] = {
-      {"kf1", extended(scan::f1)},           {"kf2", extended(scan::f2)},
-      {"kf3", extended(scan::f3)},           {"kf4", extended(scan::f4)},
-      {"kf5", extended(scan::f5)},           {"kf6", extended(scan::f6)},
-      {"kf7", extended(scan::f7)},           {"kf8", extended(scan::f8)},
-      {"kf9", extended(scan::f9)},           {"kf10", extended(scan::f10)},
-      {"khome", extended(scan::home)},       {"kend", extended(scan::end)},
-      {"kcuu1", extended(scan::up)},         {"kcud1", extended(scan::down)},
-      {"kcub1", extended(scan::left)},       {"kcuf1", extended(scan::right)},
-      {"kpp", extended(scan::page_up)},      {"knp", extended(scan::page_down)},
-      {"kich1", extended(scan::insert)},     {"kdch1", extended(scan::del)},
-      {"kent", ordinary(key::enter)},        {"kLFT5", extended(scan::ctrl_left)},
-      {"kRIT5", extended(scan::ctrl_right)}, {"kcbt", extended(scan::shift_tab)},
+      {"kf1", extended(scan::f1)},
+      {"kf2", extended(scan::f2)},
+      {"kf3", extended(scan::f3)},
+      {"kf4", extended(scan::f4)},
+      {"kf5", extended(scan::f5)},
+      {"kf6", extended(scan::f6)},
+      {"kf7", extended(scan::f7)},
+      {"kf8", extended(scan::f8)},
+      {"kf9", extended(scan::f9)},
+      {"kf10", extended(scan::f10)},
+      {"khome", extended(scan::home)},
+      {"kend", extended(scan::end)},
+      {"kcuu1", extended(scan::up)},
+      {"kcud1", extended(scan::down)},
+      {"kcub1", extended(scan::left)},
+      {"kcuf1", extended(scan::right)},
+      {"kpp", extended(scan::page_up)},
+      {"knp", extended(scan::page_down)},
+      {"kich1", extended(scan::insert)},
+      {"kdch1", extended(scan::del)},
+      {"kent", ordinary(key::enter)},
+      {"kLFT5", extended(scan::ctrl_left)},
+      {"kRIT5", extended(scan::ctrl_right)},
+      {"kcbt", extended(scan::shift_tab)},
       {"kDN3", extended(scan::alt_down)},
+      {"kLFT", extended(scan::shift_left)},
+      {"kRIT", extended(scan::shift_right)},
+      {"kHOM", extended(scan::shift_home)},
+      {"kEND", extended(scan::shift_end)},
+      {"kLFT6", extended(scan::shift_ctrl_left)},
+      {"kRIT6", extended(scan::shift_ctrl_right)},
   };
   KeyTable table;
   for (const Named& named : keys) {

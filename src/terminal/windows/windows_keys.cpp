@@ -73,12 +73,45 @@ KeyPress extended_key(const WindowsKeyEvent& event) {
   if (scan == 0) return unknown_key;
   const std::uint32_t modifiers = event.control_state & modifier_keys;
   if (modifiers == 0) return extended(scan);
+  const std::uint16_t vk = event.virtual_key;
   const bool ctrl_alone = (modifiers & ~ctrl_keys) == 0;
-  if (ctrl_alone && event.virtual_key == VK_LEFT) return extended(scan::ctrl_left);
-  if (ctrl_alone && event.virtual_key == VK_RIGHT) return extended(scan::ctrl_right);
+  if (ctrl_alone && vk == VK_LEFT) return extended(scan::ctrl_left);
+  if (ctrl_alone && vk == VK_RIGHT) return extended(scan::ctrl_right);
+  if (modifiers == SHIFT_PRESSED) {
+    if (vk == VK_LEFT) return extended(scan::shift_left);
+    if (vk == VK_RIGHT) return extended(scan::shift_right);
+    if (vk == VK_HOME) return extended(scan::shift_home);
+    if (vk == VK_END) return extended(scan::shift_end);
+  }
+  const bool ctrl_shift = (modifiers & SHIFT_PRESSED) != 0 && (modifiers & alt_keys) == 0;
+  if (ctrl_shift && vk == VK_LEFT) return extended(scan::shift_ctrl_left);
+  if (ctrl_shift && vk == VK_RIGHT) return extended(scan::shift_ctrl_right);
   const bool alt_alone = (modifiers & ~alt_keys) == 0;
   if (alt_alone && event.virtual_key == VK_DOWN) return extended(scan::alt_down);
   return unknown_key;
+}
+
+// Alt with a letter key: the PC's Alt code for the four the field knows
+// (Shift or not), unknown for any other.
+KeyPress alt_key(std::uint16_t virtual_key) {
+  switch (virtual_key) {
+    case 'B':
+      return extended(scan::alt_b);
+    case 'D':
+      return extended(scan::alt_d);
+    case 'F':
+      return extended(scan::alt_f);
+    case 'W':
+      return extended(scan::alt_w);
+    default:
+      return unknown_key;
+  }
+}
+
+// Ctrl with / types nothing on Windows; terminals send Ctrl-_ for it.
+bool is_ctrl_slash(const WindowsKeyEvent& event) {
+  const std::uint32_t modifiers = event.control_state & modifier_keys;
+  return event.virtual_key == VK_OEM_2 && modifiers != 0 && (modifiers & ~ctrl_keys) == 0;
 }
 
 }  // namespace
@@ -136,6 +169,10 @@ void WindowsKeyReader::read(const WindowsKeyEvent& event, std::vector<KeyPress>&
     keys.push_back(ordinary(key::escape));
     return;
   }
+  if (is_ctrl_slash(event)) {
+    keys.push_back(ordinary(key::ctrl_underscore));
+    return;
+  }
   // A dead key waiting for the next one, or a combination that types
   // nothing: the character, if any, comes with a later key.
   if (is_character_key(event.virtual_key)) return;
@@ -165,7 +202,7 @@ void WindowsKeyReader::read_character(const WindowsKeyEvent& event, std::vector<
   const std::uint32_t state = event.control_state;
   // AltGr is Ctrl+Alt to the console; Alt alone makes an Alt+key.
   if ((state & alt_keys) != 0 && (state & ctrl_keys) == 0) {
-    keys.push_back(unknown_key);
+    keys.push_back(alt_key(event.virtual_key));
     return;
   }
   if (c == key::escape || event.virtual_key == VK_ESCAPE) {

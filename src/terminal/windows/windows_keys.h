@@ -13,9 +13,14 @@
 //   into one. A surrogate without its other half is an unknown key.
 // - Esc is ordinary 27 at once, whatever UnicodeChar says (Wine leaves it 0).
 // - AltGr characters (Right Alt, reported as Ctrl+Alt) are characters; Alt
-//   with a character key but without Ctrl is an Alt+key, an unknown key.
+//   with a character key but without Ctrl is an Alt+key: scan::alt_b,
+//   alt_d, alt_f and alt_w for B, D, F and W (Shift or not), an unknown key
+//   for any other.
 // - Shift+Tab is scan::shift_tab; Ctrl+Left and Ctrl+Right are
-//   scan::ctrl_left and scan::ctrl_right.
+//   scan::ctrl_left and scan::ctrl_right; Shift with Left, Right, Home and
+//   End, and Ctrl+Shift with Left and Right, are scan::shift_left and the
+//   like. Ctrl+/ (which types nothing) is Ctrl-_ (31), as on terminals;
+//   Ctrl+Z and Ctrl+_ come as their characters, 26 and 31.
 // - a key without a character is an extended key with its PC scan code:
 //   wVirtualScanCode, which for the PC's keys is the PC's code, or when a
 //   console leaves it 0 the code of the virtual key (F1-F12 and the
