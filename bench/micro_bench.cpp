@@ -117,6 +117,37 @@ void BM_FieldEditorKeysEditingKeysOff(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldEditorKeysEditingKeysOff);
 
+// Typing alone, a sentence of words into a field that scrolls, where the
+// runs of typing join into a step a word: recording on and off.
+void time_typing(benchmark::State& state, bool editing_keys) {
+  std::vector<KeyPress> keys;
+  for (int i = 0; i < 8; ++i) add_text(keys, "the quick brown fox jumps ");
+  fieldentry::MemoryConsole screen;
+  const fieldentry::FieldOptions options{.row = field_row,
+                                         .column = field_column,
+                                         .width = 40,
+                                         .max_length = fieldentry::unlimited_length,
+                                         .editing_keys = editing_keys};
+  for (auto _ : state) {
+    fieldentry::FieldEditor editor(screen, options);
+    for (const KeyPress& key : keys) {
+      editor.handle_key(key);
+      editor.sound_pending_beep();
+    }
+    editor.finish();
+    benchmark::DoNotOptimize(editor.work_text().data());
+  }
+  if (screen.beeps() != 0) state.SkipWithError("the typing was refused somewhere");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+
+void BM_FieldTypingUndoRecorded(benchmark::State& state) { time_typing(state, true); }
+BENCHMARK(BM_FieldTypingUndoRecorded);
+
+void BM_FieldTypingEditingKeysOff(benchmark::State& state) { time_typing(state, false); }
+BENCHMARK(BM_FieldTypingEditingKeysOff);
+
 // field_input as a caller uses it: `keys`, ending in Enter, on a field with
 // `numeric` decimals, which must come out as `expected`. Queuing the keys on
 // the console is inside the timing; it is a deque push per key.

@@ -33,25 +33,23 @@ std::string undo_change(const std::string& text, const TextChange& change) {
 // Forward, the new change starts where the last one's text ends (typing,
 // Delete at one place); backward, it ends where the last one starts
 // (Backspace). Either way the two read as one change of the text before.
-bool EditHistory::join(const Step& step) {
+bool EditHistory::join(EditKind kind, std::size_t at, std::string_view removed,
+                       std::string_view inserted) {
   if (sealed_ || done_ == 0 || done_ != steps_.size()) return false;
   Step& last = steps_.back();
-  if (step.kind == EditKind::other || step.kind != last.kind) return false;
+  if (kind == EditKind::other || kind != last.kind) return false;
   TextChange& joined = last.change;
-  const TextChange& next = step.change;
-  if (step.kind == EditKind::erasing) {
-    if (next.at + next.removed.size() != joined.at) return false;
-    joined.at = next.at;
-    joined.removed.insert(0, next.removed);
-    joined.inserted.insert(0, next.inserted);
+  if (kind == EditKind::erasing) {
+    if (at + removed.size() != joined.at) return false;
+    joined.at = at;
+    joined.removed.insert(0, removed);
+    joined.inserted.insert(0, inserted);
   } else {
-    if (next.at != joined.at + joined.inserted.size()) return false;
-    joined.removed += next.removed;
-    joined.inserted += next.inserted;
+    if (at != joined.at + joined.inserted.size()) return false;
+    joined.removed += removed;
+    joined.inserted += inserted;
   }
-  last.cursor_after = step.cursor_after;
-  last.filled_after = step.filled_after;
-  bytes_ += next.removed.size() + next.inserted.size();
+  bytes_ += removed.size() + inserted.size();
   return true;
 }
 
@@ -64,10 +62,34 @@ void EditHistory::drop_redo() {
 
 void EditHistory::record(Step step) {
   drop_redo();
-  if (!join(step)) {
+  const TextChange& change = step.change;
+  if (join(step.kind, change.at, change.removed, change.inserted)) {
+    steps_.back().cursor_after = step.cursor_after;
+    steps_.back().filled_after = std::move(step.filled_after);
+  } else {
     bytes_ += cost(step);
     steps_.push_back(std::move(step));
   }
+  trim();
+}
+
+void EditHistory::record(EditKind kind, std::size_t at, std::string_view removed,
+                         std::string_view inserted, int cursor_before) {
+  drop_redo();
+  if (!join(kind, at, removed, inserted)) {
+    Step& step = steps_.emplace_back();
+    step.kind = kind;
+    step.change.at = at;
+    step.change.removed.assign(removed);
+    step.change.inserted.assign(inserted);
+    step.cursor_before = cursor_before;
+    step.cursor_after = cursor_before;
+    bytes_ += removed.size() + inserted.size();
+  }
+  trim();
+}
+
+void EditHistory::trim() {
   sealed_ = false;
   if (cost(steps_.back()) > max_bytes) {
     clear();

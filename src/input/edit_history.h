@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fieldentry {
@@ -56,6 +57,14 @@ class EditHistory {
   // max_steps or max_bytes; a step larger than max_bytes alone is not kept
   // and no step before it can be undone.
   void record(Step step);
+  // The same for a change of the text alone, the cursor after it still to
+  // come (set_cursor_after): a change that joins the last step costs no
+  // step of its own.
+  void record(EditKind kind, std::size_t at, std::string_view removed, std::string_view inserted,
+              int cursor_before);
+  void set_cursor_after(int cursor) {
+    if (!steps_.empty()) steps_.back().cursor_after = cursor;
+  }
   // The next change starts a step of its own.
   void seal() { sealed_ = true; }
   // Nothing to undo or redo: the text was set from outside.
@@ -76,7 +85,8 @@ class EditHistory {
     return step.change.removed.size() + step.change.inserted.size() +
            (step.filled_before.size() + step.filled_after.size()) / 8;
   }
-  bool join(const Step& step);
+  bool join(EditKind kind, std::size_t at, std::string_view removed, std::string_view inserted);
+  void trim();
   void drop_redo();
 
   std::deque<Step> steps_;

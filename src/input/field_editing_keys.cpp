@@ -49,7 +49,8 @@ void FieldEditor::Field::dispatch_recorded(KeyPress key) {
 }
 
 bool FieldEditor::Field::editing_key(KeyPress key) {
-  if (!setup_.editing_keys) return false;
+  // Most keys are characters typed: none of these.
+  if (!setup_.editing_keys || (!key.extended && key.code >= 32)) return false;
   if (!key.extended) {
     if (key.code == key::ctrl_underscore || key.code == key::ctrl_z) {
       undo();
@@ -349,22 +350,19 @@ bool FieldEditor::Field::offer_character(std::string_view character) {
 
 // ---- undo and redo ----
 
-TextChange FieldEditor::Field::open_change(const GraphemeLine::Mark& opened) const {
+// Records the change made since the text was opened; the cursor after it
+// comes once the text is closed.
+bool FieldEditor::Field::record_open(const GraphemeLine::Mark& opened, int cursor_before) {
+  if (!setup_.editing_keys || restoring_) return false;
   // Pre: the text is open where it was opened at `opened`; what the change
   // dropped is still in the gap, what it pushed is before the place.
   const std::string_view was_after = line_.text_after(opened);
   const std::string_view now_after = line_.text_after(line_.mark());
-  TextChange change;
-  change.at = opened.bytes;
-  change.removed.assign(was_after.substr(0, was_after.size() - now_after.size()));
-  change.inserted.assign(line_.text_before().substr(opened.bytes));
-  return change;
-}
-
-void FieldEditor::Field::record(TextChange change, int cursor_before) {
-  if (!setup_.editing_keys || restoring_) return;
-  history_.record({edit_kind_, std::move(change), cursor_before, cursor_, {}, {}});
+  history_.record(edit_kind_, opened.bytes,
+                  was_after.substr(0, was_after.size() - now_after.size()),
+                  line_.text_before().substr(opened.bytes), cursor_before);
   recorded_ = true;
+  return true;
 }
 
 void FieldEditor::Field::record_replacement(const std::string& before, int cursor_before) {

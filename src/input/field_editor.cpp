@@ -365,11 +365,10 @@ void FieldEditor::Field::edit(int at, Edit change) {
     cursor_ = cursor;
     throw;
   }
-  std::optional<TextChange> recorded;
-  if (changed && setup_.editing_keys) recorded = open_change(opened);
+  const bool recorded = changed && record_open(opened, cursor);
   cursor_ = line_.close();
   if (!changed) return;
-  if (recorded) record(std::move(*recorded), cursor);
+  if (recorded) history_.set_cursor_after(cursor_);
   // One character for one as wide leaves the rest where it was.
   const bool shifted = line_.size() != size ||
                        look().shown_cells(line_.size(), line_.total_cells()) != shown ||

@@ -149,9 +149,8 @@ class FieldEditor::Field final : private PasteTarget {
   void dispatch_recorded(KeyPress key);
   void begin_edit(EditKind kind) { edit_kind_ = kind; }
   void replace_with(const std::string& text);
-  void record(TextChange change, int cursor_before);
   void record_replacement(const std::string& before, int cursor_before);
-  TextChange open_change(const GraphemeLine::Mark& opened) const;
+  bool record_open(const GraphemeLine::Mark& opened, int cursor_before);
   void undo();
   void redo();
   void restore_text(const std::string& text, int cursor, const std::vector<bool>& filled);
