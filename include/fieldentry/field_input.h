@@ -250,7 +250,8 @@ struct FieldOptions {
   // a choice taken from the list are one step each. A field keeps its last
   // 100 steps, at most 4 MiB of changed text; a step larger than that
   // cannot be undone. A text the program sets (FieldEditor::replace_text,
-  // Form::set_value) forgets the steps.
+  // Form::set_value) forgets the steps. Each field of a form keeps its own
+  // steps and its own last cut.
   bool editing_keys = true;
 };
 

@@ -2,6 +2,7 @@
 // yank and transpose, and undo and redo; refused, one beep each, by the
 // classic call and with editing_keys off.
 #include <fieldentry/field_input.h>
+#include <fieldentry/form.h>
 #include <fieldentry/memory_console.h>
 #include <gtest/gtest.h>
 
@@ -329,6 +330,61 @@ TEST(FieldEditingKeys, AChoiceTakenFromTheListIsOneStep) {
   EXPECT_EQ(f.cells().substr(0, 2), "ap");
   f.press(undo);
   EXPECT_EQ(f.text(), "");
+}
+
+// A mark joins the character before it: the step still takes back just
+// the bytes typed, and the character is whole again.
+TEST(FieldEditingKeys, UndoTakesBackAMarkJoinedToTheCharacterBefore) {
+  Field f({.width = 10, .text = "ab"});
+  f.press(extended(scan::right));
+  f.press(extended(scan::insert));
+  f.type("\xCC\x81");  // a combining acute, onto the a
+  EXPECT_EQ(f.text(),
+            "a\xCC\x81"
+            "b");
+  f.press(undo);
+  EXPECT_EQ(f.text(), "ab");
+  EXPECT_EQ(cursor_of(f), 1);
+  EXPECT_EQ(f.cell_list()[0], "a");
+  f.press(redo);
+  EXPECT_EQ(f.text(),
+            "a\xCC\x81"
+            "b");
+  EXPECT_EQ(f.cell_list()[0], "a\xCC\x81");
+}
+
+// Each field of a form keeps its own steps and its own cut.
+TEST(FieldEditingKeys, InAFormEachFieldHasItsOwnSteps) {
+  MemoryConsole console;
+  FormOptions options;
+  for (int row : {2, 3}) {
+    FormField field;
+    field.label = "Field " + std::to_string(row);
+    field.field.row = row;
+    field.field.column = 10;
+    field.field.width = 10;
+    field.field.text = "ab";
+    options.fields.push_back(field);
+  }
+  Form form(console, options);
+  const auto press = [&](KeyPress key) {
+    form.handle_key(key);
+    form.sound_pending_beep();
+  };
+  press(ordinary('x'));
+  press(ordinary(key::tab));
+  press(ctrl_u);
+  press(ordinary('y'));
+  press(undo);
+  EXPECT_EQ(form.value(1), "");
+  press(ordinary(key::tab));  // round to the first
+  press(undo);
+  EXPECT_EQ(form.value(0), "ab");
+  press(undo);  // nothing more there
+  EXPECT_EQ(console.beeps(), 1);
+  press(ctrl_y);  // the second field's cut is its own
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(form.value(1), "");
 }
 
 TEST(FieldEditingKeys, AMegabytePasteUndoesAndRedoes) {
