@@ -384,16 +384,37 @@ void FieldEditor::Field::replace_with(const std::string& text) {
   record_replacement(before, cursor);
 }
 
+namespace {
+
+// Whether the text holds `part` at `at`: a step applies only to the text it
+// was recorded on.
+bool holds(const std::string& text, std::size_t at, const std::string& part) {
+  return at <= text.size() && text.compare(at, part.size(), part) == 0;
+}
+
+}  // namespace
+
 void FieldEditor::Field::undo() {
   const EditHistory::Step* step = history_.undo();
   if (step == nullptr) return refuse();
-  restore_text(undo_change(line_.text(), step->change), step->cursor_before, step->filled_before);
+  const std::string& text = line_.text();
+  if (!holds(text, step->change.at, step->change.inserted)) {
+    // Changed by a way no step saw: no step can be trusted any more.
+    history_.clear();
+    return refuse();
+  }
+  restore_text(undo_change(text, step->change), step->cursor_before, step->filled_before);
 }
 
 void FieldEditor::Field::redo() {
   const EditHistory::Step* step = history_.redo();
   if (step == nullptr) return refuse();
-  restore_text(apply_change(line_.text(), step->change), step->cursor_after, step->filled_after);
+  const std::string& text = line_.text();
+  if (!holds(text, step->change.at, step->change.removed)) {
+    history_.clear();
+    return refuse();
+  }
+  restore_text(apply_change(text, step->change), step->cursor_after, step->filled_after);
 }
 
 void FieldEditor::Field::restore_text(const std::string& text, int cursor,
