@@ -86,6 +86,68 @@ void BM_FieldEditorKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldEditorKeys);
 
+// The same script on the struct call's field, with its editing keys (every
+// change recorded as an undo step) on and off: the recording's cost a key.
+void time_struct_field_keys(benchmark::State& state, bool editing_keys) {
+  const std::vector<KeyPress> keys = edit_keys();
+  fieldentry::MemoryConsole screen;
+  const fieldentry::FieldOptions options{
+      .row = field_row, .column = field_column, .width = field_width, .editing_keys = editing_keys};
+  for (auto _ : state) {
+    fieldentry::FieldEditor editor(screen, options);
+    for (const KeyPress& key : keys) {
+      editor.handle_key(key);
+      editor.sound_pending_beep();
+    }
+    editor.finish();
+    benchmark::DoNotOptimize(editor.work_text().data());
+  }
+  if (screen.beeps() != 0) state.SkipWithError("the edit script was refused somewhere");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+
+void BM_FieldEditorKeysUndoRecorded(benchmark::State& state) {
+  time_struct_field_keys(state, true);
+}
+BENCHMARK(BM_FieldEditorKeysUndoRecorded);
+
+void BM_FieldEditorKeysEditingKeysOff(benchmark::State& state) {
+  time_struct_field_keys(state, false);
+}
+BENCHMARK(BM_FieldEditorKeysEditingKeysOff);
+
+// Typing alone, a sentence of words into a field that scrolls, where the
+// runs of typing join into a step a word: recording on and off.
+void time_typing(benchmark::State& state, bool editing_keys) {
+  std::vector<KeyPress> keys;
+  for (int i = 0; i < 8; ++i) add_text(keys, "the quick brown fox jumps ");
+  fieldentry::MemoryConsole screen;
+  const fieldentry::FieldOptions options{.row = field_row,
+                                         .column = field_column,
+                                         .width = 40,
+                                         .max_length = fieldentry::unlimited_length,
+                                         .editing_keys = editing_keys};
+  for (auto _ : state) {
+    fieldentry::FieldEditor editor(screen, options);
+    for (const KeyPress& key : keys) {
+      editor.handle_key(key);
+      editor.sound_pending_beep();
+    }
+    editor.finish();
+    benchmark::DoNotOptimize(editor.work_text().data());
+  }
+  if (screen.beeps() != 0) state.SkipWithError("the typing was refused somewhere");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.SetLabel("keys");
+}
+
+void BM_FieldTypingUndoRecorded(benchmark::State& state) { time_typing(state, true); }
+BENCHMARK(BM_FieldTypingUndoRecorded);
+
+void BM_FieldTypingEditingKeysOff(benchmark::State& state) { time_typing(state, false); }
+BENCHMARK(BM_FieldTypingEditingKeysOff);
+
 // field_input as a caller uses it: `keys`, ending in Enter, on a field with
 // `numeric` decimals, which must come out as `expected`. Queuing the keys on
 // the console is inside the timing; it is a deque push per key.

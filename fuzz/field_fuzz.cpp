@@ -531,6 +531,15 @@ void queue_input(Reader& in, fieldentry::MemoryConsole& console) {
       if (high < 12) return console.press(ordinary(endings[high % 3]));
       return console.press(extended(high % 2 == 0 ? scan::f1 : scan::page_down));
     }
+    case 14: {
+      // The editing keys: the line editor's, undo and redo.
+      constexpr int editing[] = {key::ctrl_a, key::ctrl_b, key::ctrl_d,          key::ctrl_e,
+                                 key::ctrl_f, key::ctrl_k, key::ctrl_t,          key::ctrl_u,
+                                 key::ctrl_w, key::ctrl_y, key::ctrl_underscore, key::ctrl_caret};
+      if (high < 12) return console.press(ordinary(editing[high]));
+      constexpr int alt[] = {scan::alt_b, scan::alt_d, scan::alt_f, scan::alt_b};
+      return console.press(extended(alt[high - 12]));
+    }
     default:
       return console.press(extended(in.next() % 141));
   }
@@ -666,7 +675,8 @@ void fuzz_options(const std::uint8_t* data, std::size_t size) {
         paste_beeps += refused ? 1 : 0;
         FUZZ_CHECK(paste_beeps <= 1);
         FUZZ_CHECK(!editor->done());
-      } else if (refused) {
+      } else if (refused && *key != fieldentry::ordinary(fieldentry::key::ctrl_y)) {
+        // A yank goes in as a paste does: what fits, with one beep for the rest.
         FUZZ_CHECK(editor->work_text() == text_before && editor->index() == index_before);
         FUZZ_CHECK(!editor->done());
       }

@@ -107,6 +107,8 @@ inline constexpr int ctrl_w = 23;
 inline constexpr int ctrl_y = 25;
 inline constexpr int ctrl_z = 26;  // a key on Windows; on Unix the terminal's suspend
 inline constexpr int escape = 27;
+// Ctrl-^ (Ctrl-6 on most terminals): redo, beside Ctrl-_ for undo.
+inline constexpr int ctrl_caret = 30;
 // Ctrl-_ (most terminals send it for Ctrl-/ too).
 inline constexpr int ctrl_underscore = 31;
 }  // namespace key

@@ -228,6 +228,36 @@ struct FieldOptions {
   // readline keys, undo and redo, selection with Shift, history and
   // suggestions (README, "Editing keys"). Off, they are refused with a beep,
   // as the classic call refuses them.
+  //
+  // The line editor's keys: Ctrl-A and Ctrl-E go to the start and the end,
+  // Ctrl-B and Ctrl-F a character left and right, Alt-B and Alt-F a word
+  // (as Ctrl-Left and Ctrl-Right); Ctrl-D deletes the character under the
+  // cursor (never ends the field); Ctrl-K cuts to the end, Ctrl-U to the
+  // start, Ctrl-W the word before the cursor (back over spaces, then to the
+  // space before), Alt-D to the end of the word after it; Ctrl-Y puts the
+  // last cut back at the cursor as a paste goes in (through the field's
+  // rules, overwriting in overwrite mode, what does not fit dropped with one
+  // beep). Cuts in a row yank back as one text in the order it stood.
+  // Ctrl-T swaps the character before the cursor with the one under it and
+  // moves on, at the end the last two. A key that would do nothing (Ctrl-K
+  // at the end, Ctrl-Y with nothing cut, Ctrl-T at the start or
+  // with fewer than two characters) beeps once. Under a mask the word
+  // keys take the whole text. In a picture the moves are the picture's, a
+  // cut empties the positions it covers (a word is a run of positions
+  // between literals; nothing filled there: refused), Ctrl-Y fills
+  // positions from the cursor as a paste does, and Ctrl-T is refused. In a
+  // choice field a cut or swap that would start no choice is refused. A
+  // yes/no field refuses them all.
+  //
+  // Undo and redo: Ctrl-_ (Ctrl-/ on most terminals) or Ctrl-Z takes back
+  // the last edit, the cursor with it; Ctrl-^ (Ctrl-6 on most terminals)
+  // makes it again, until the next edit. A run of typing up to a space or a
+  // move, a run of Backspaces, of Deletes, a paste, a cut, a yank, a swap,
+  // a choice taken from the list are one step each. A field keeps its last
+  // 100 steps, at most 4 MiB of changed text; a step larger than that
+  // cannot be undone. A text the program sets (FieldEditor::replace_text,
+  // Form::set_value) forgets the steps. Each field of a form keeps its own
+  // steps and its own last cut.
   bool editing_keys = true;
   // Earlier answers (field_history.h), with editing_keys, in a field of
   // text (no picture, yes/no or choices; a mask is an error): Up recalls

@@ -90,6 +90,7 @@ void FieldEditor::Field::replace_text(const std::string& text) {
   const std::string held = held_text(setup_, text);
   check_replacement_text(setup_, held);
   clear_message();
+  history_.clear();
   if (setup_.picture) {
     picture_assign(picture_text(setup_, held));
     cursor_ = picture_end();
@@ -154,7 +155,7 @@ void FieldEditor::Field::handle_key(KeyPress key) {
   // Only the key right after coming in replaces; any key ends the chance.
   replacing_ = std::exchange(replace_pending_, false);
   keeps_selection_ = false;
-  dispatch(key);
+  setup_.editing_keys ? dispatch_recorded(key) : dispatch(key);
   settle_selection();
   replacing_ = false;
   if (message_before && !refused_ && !done_) clear_message();
@@ -164,6 +165,7 @@ void FieldEditor::Field::dispatch(KeyPress key) {
   if (key == paste_event) return paste();
   // Only ending the field makes sense while it cannot be seen.
   if (!fits_screen_ && ending_code(key) == 0) return refuse();
+  if (editing_key(key)) return;
   if (key.extended) {
     handle_extended(key.code);
   } else {
@@ -333,6 +335,7 @@ void FieldEditor::Field::paste() {
   if (piece.starts_paste) {
     paste_.start();
     paste_filler_.reset();
+    history_.seal();
   }
   bool refused = !fits_screen_;
   if (fits_screen_ && !setup_.yes.empty()) {
@@ -385,14 +388,18 @@ void FieldEditor::Field::edit(int at, Edit change) {
     cursor_ = cursor;
     throw;
   }
+  const bool recorded = changed && record_open(opened, cursor);
   cursor_ = line_.close();
   if (!changed) return;
+  if (recorded) history_.set_cursor_after(cursor_);
   // One character for one as wide leaves the rest where it was.
   const bool shifted = line_.size() != size ||
                        look().shown_cells(line_.size(), line_.total_cells()) != shown ||
                        line_.changed_end() - line_.first_changed() != 1;
   show({line_.first_changed(), shifted, size});
 }
+
+void FieldEditor::Field::edit_by(int at, const std::function<bool()>& change) { edit(at, change); }
 
 // Removes the character after `at`. Its neighbours may join into one (two
 // Hangul leading jamo, two regional indicators): when that one would not
@@ -850,12 +857,7 @@ bool FieldEditor::Field::list_key(KeyPress key) {
   const bool take = key == ordinary(key::enter);
   const int taken = list_->choices[static_cast<std::size_t>(list_->selected)];
   close_list();
-  if (take) {
-    line_.assign(setup_.choices->choice(taken));
-    cursor_ = line_.size();
-    update_choice();
-    draw_all(true);
-  }
+  if (take) replace_with(setup_.choices->choice(taken));
   return take || key == ordinary(key::escape);
 }
 
@@ -970,9 +972,7 @@ void FieldEditor::Field::restore_cells(int first_row, int rows, const std::vecto
 // Leaving, the text becomes the choice it is the start of.
 void FieldEditor::Field::spell_choice() {
   if (!setup_.choices || value_.empty() || line_.text() == value_) return;
-  line_.assign(value_);
-  cursor_ = line_.size();
-  if (fits_screen_) draw_all(true);
+  replace_with(value_);
 }
 
 // ---- drawing ----

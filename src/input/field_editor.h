@@ -10,16 +10,19 @@
 
 #include <cstddef>
 #include <limits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/edit_history.h"
 #include "input/field_message.h"
 #include "input/field_recall.h"
 #include "input/field_setup.h"
 #include "input/field_view.h"
 #include "input/grapheme_line.h"
+#include "input/kill_ring.h"
 #include "input/paste_feeder.h"
 
 namespace fieldentry {
@@ -80,6 +83,8 @@ class FieldEditor::Field final : private PasteTarget {
   // Editing at one place.
   template <typename Edit>
   void edit(int at, Edit change);
+  // The same, for verbs in other files.
+  void edit_by(int at, const std::function<bool()>& change);
   void delete_after(int at);
   bool delete_range(TextRange range);
   bool join_fits() const;
@@ -169,6 +174,42 @@ class FieldEditor::Field final : private PasteTarget {
   std::vector<Cell> cells_under(int first_row, int rows) const;
   void restore_cells(int first_row, int rows, const std::vector<Cell>& covered);
 
+  // The editing keys (field_editing_keys.cpp): the line editor's moves and
+  // cuts, yank, transpose, undo and redo, where the setup has editing_keys.
+  //
+  // Undo steps: every change made through edit() is recorded as one
+  // difference of the text (what went out, what came in, the cursor before
+  // and after); a field with a picture records each key's change of its
+  // positions. A verb says what kind of change it makes with
+  // begin_edit(kind) before editing (a key's kind is set from the key
+  // otherwise: typing, Backspace, Delete, paste; anything else is `other`,
+  // a step of its own); changes of one kind that continue one another join
+  // into one step. A verb that sets the whole text for the user (a choice
+  // taken, a recalled or suggested text) calls replace_with(), one step;
+  // replace_text() is the program's and forgets every step.
+  bool editing_key(KeyPress key);
+  void dispatch_recorded(KeyPress key);
+  void begin_edit(EditKind kind) { edit_kind_ = kind; }
+  void replace_with(const std::string& text);
+  void record_replacement(const std::string& before, int cursor_before);
+  bool record_open(const GraphemeLine::Mark& opened, int cursor_before);
+  void undo();
+  void redo();
+  void restore_text(const std::string& text, int cursor, const std::vector<bool>& filled);
+  static bool readline_key_code(int code);
+  bool readline_key(int code);
+  bool picture_readline_key(int code);
+  void cut(int from, int to, KillRing::Direction direction);
+  bool cut_fits() const;
+  void picture_cut(int from, int to, KillRing::Direction direction);
+  int word_end_after() const;
+  int picture_word_start_before() const;
+  int picture_word_end_after() const;
+  void yank();
+  bool insert_as_pasted(std::string_view text);
+  void transpose();
+  bool offer_character(std::string_view character);
+
   // Drawing.
   void show(const FieldChange& change);
   void draw_all(bool move_always);
@@ -232,6 +273,16 @@ class FieldEditor::Field final : private PasteTarget {
   };
   std::optional<SuggestionList> suggestion_list_;
   std::string rest_shown_for_;
+  // The editing keys' state: the steps, the last cut, the kind of the
+  // change under way, whether this key and the one before it cut, whether
+  // this key changed the text, and an undo or redo putting a text back.
+  EditHistory history_;
+  KillRing kill_;
+  EditKind edit_kind_ = EditKind::other;
+  bool cutting_ = false;
+  bool last_was_cut_ = false;
+  bool recorded_ = false;
+  bool restoring_ = false;
   int rest_from_ = 0;
   int rest_cells_ = 0;
   bool rest_shown_ = false;

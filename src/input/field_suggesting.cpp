@@ -54,7 +54,7 @@ void FieldEditor::Field::recall(bool older) {
     // An answer this field cannot hold (too long, not showable here).
     return refuse();
   }
-  replace_text(*recalled);
+  replace_with(*recalled);
 }
 
 // The texts that start with the text and the field can hold: the history's,
@@ -111,12 +111,12 @@ std::string FieldEditor::Field::completion() const {
 
 bool FieldEditor::Field::take_suggestion() {
   if (suggested_.empty() || cursor_ != line_.size()) return false;
-  replace_text(std::string(suggested_));
+  replace_with(std::string(suggested_));
   return true;
 }
 
 void FieldEditor::Field::complete() {
-  if (const std::string common = completion(); !common.empty()) return replace_text(common);
+  if (const std::string common = completion(); !common.empty()) return replace_with(common);
   const std::vector<std::string> found = candidates();
   const bool others = std::any_of(found.begin(), found.end(),
                                   [&](const std::string& c) { return c != line_.text(); });

@@ -114,7 +114,8 @@ TEST(FieldUtf8, TypedTextShowsCharacterByCharacterInItsCells) {
        {"a"},
        1,
        1},
-      {"a control character is refused", "", {}, "a\x01", {}, "a", {"a"}, 1, 1},
+      // Ctrl-O: no editing key (Ctrl-A moves to the start).
+      {"a control character is refused", "", {}, "a\x0f", {}, "a", {"a"}, 1, 1},
       {"an unassigned code point is refused", "", {}, "\xCD\xB8", {}, "", {}, 0, 1},
       {"tilde is a character here", "", {}, "~", {}, "~", {"~"}, 1, 0},
       {"Delete takes a whole wide character",
