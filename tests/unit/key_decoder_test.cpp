@@ -490,6 +490,7 @@ TEST(KeyDecoderExactKeysTest, ExactSequencesAreTheirLegacyKeys) {
           {"\x1b[97;6u", {ordinary(key::ctrl_a)}},
           {"\x1b[47;5u", {ordinary(key::ctrl_underscore)}},  // Ctrl-/
           {"\x1b[95;5u", {ordinary(key::ctrl_underscore)}},
+          {"\x1b[54;5u", {ordinary(key::ctrl_caret)}},       // Ctrl-6, the redo key
           {"\x1b[45;6u", {ordinary(key::ctrl_underscore)}},  // Ctrl-Shift-minus
           {"\x1b[32;5u", {unknown}},                         // Ctrl-Space
           {"\x1b[98;3u", {extended(scan::alt_b)}},

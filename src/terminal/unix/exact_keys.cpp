@@ -98,6 +98,9 @@ KeyPress ctrl_key(int code) {
     case '/':  // as xterm and most others send it
     case '_':
       return ordinary(key::ctrl_underscore);
+    case '6':  // as legacy terminals send Ctrl-6: the redo key
+    case '^':
+      return ordinary(key::ctrl_caret);
     default:
       return unknown;
   }
