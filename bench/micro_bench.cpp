@@ -86,13 +86,9 @@ void BM_FieldEditorKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldEditorKeys);
 
-// The same script on the struct call's field, with its editing keys (every
-// change recorded as an undo step) on and off: the recording's cost a key.
-void time_struct_field_keys(benchmark::State& state, bool editing_keys) {
-  const std::vector<KeyPress> keys = edit_keys();
-  fieldentry::MemoryConsole screen;
-  const fieldentry::FieldOptions options{
-      .row = field_row, .column = field_column, .width = field_width, .editing_keys = editing_keys};
+// A struct-call field opened, given the keys and finished, once an iteration.
+void run_struct_field(benchmark::State& state, fieldentry::MemoryConsole& screen,
+                      const fieldentry::FieldOptions& options, const std::vector<KeyPress>& keys) {
   for (auto _ : state) {
     fieldentry::FieldEditor editor(screen, options);
     for (const KeyPress& key : keys) {
@@ -102,6 +98,16 @@ void time_struct_field_keys(benchmark::State& state, bool editing_keys) {
     editor.finish();
     benchmark::DoNotOptimize(editor.work_text().data());
   }
+}
+
+// The same script on the struct call's field, with its editing keys (every
+// change recorded as an undo step) on and off: the recording's cost a key.
+void time_struct_field_keys(benchmark::State& state, bool editing_keys) {
+  const std::vector<KeyPress> keys = edit_keys();
+  fieldentry::MemoryConsole screen;
+  const fieldentry::FieldOptions options{
+      .row = field_row, .column = field_column, .width = field_width, .editing_keys = editing_keys};
+  run_struct_field(state, screen, options, keys);
   if (screen.beeps() != 0) state.SkipWithError("the edit script was refused somewhere");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
   state.SetLabel("keys");
@@ -128,15 +134,7 @@ void time_typing(benchmark::State& state, bool editing_keys) {
                                          .width = 40,
                                          .max_length = fieldentry::unlimited_length,
                                          .editing_keys = editing_keys};
-  for (auto _ : state) {
-    fieldentry::FieldEditor editor(screen, options);
-    for (const KeyPress& key : keys) {
-      editor.handle_key(key);
-      editor.sound_pending_beep();
-    }
-    editor.finish();
-    benchmark::DoNotOptimize(editor.work_text().data());
-  }
+  run_struct_field(state, screen, options, keys);
   if (screen.beeps() != 0) state.SkipWithError("the typing was refused somewhere");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
   state.SetLabel("keys");

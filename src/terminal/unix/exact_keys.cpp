@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/unix/sequence_number.h"
+
 namespace fieldentry {
 namespace {
 
@@ -17,18 +19,8 @@ constexpr int lock_bits = 64 | 128;
 
 constexpr KeyPress unknown = extended(scan::unknown);
 
-// A decimal number of at most seven digits (the largest code point and
-// kitty's key numbers fit), or nothing.
-std::optional<int> number(std::string_view digits) {
-  constexpr std::size_t most_digits = 7;
-  if (digits.empty() || digits.size() > most_digits) return std::nullopt;
-  int value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+// At most seven digits: the largest code point and kitty's key numbers fit.
+std::optional<int> number(std::string_view digits) { return sequence_number(digits, 7); }
 
 // The first field of a parameter: up to ':' (kitty's sub-fields, the
 // alternate keys and the event type, which level 1 never sends).

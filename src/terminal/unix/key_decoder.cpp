@@ -7,6 +7,7 @@
 
 #include "console/characters.h"
 #include "terminal/unix/exact_keys.h"
+#include "terminal/unix/sequence_number.h"
 
 namespace fieldentry {
 
@@ -163,18 +164,8 @@ bool is_press(int buttons) {
   return (buttons & ~(button_bits | modifier_bits)) == 0 && (buttons & button_bits) != 3;
 }
 
-// A number in a mouse report: decimal digits, at most five of them (no
-// terminal is that large, and no int overflows).
-std::optional<int> report_number(std::string_view digits) {
-  constexpr std::size_t most_digits = 5;
-  if (digits.empty() || digits.size() > most_digits) return std::nullopt;
-  int value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+// A number in a mouse report: at most five digits (no terminal is that large).
+std::optional<int> report_number(std::string_view digits) { return sequence_number(digits, 5); }
 
 // ESC [ < b ; x ; y and M for a press, m for a release.
 std::optional<MouseClick> sgr_press(std::string_view report) {
