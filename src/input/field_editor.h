@@ -9,8 +9,8 @@
 #include <fieldentry/screen_model.h>
 
 #include <cstddef>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
