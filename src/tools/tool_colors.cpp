@@ -46,7 +46,7 @@ std::string_view next_item(std::string_view& rest) {
   return item;
 }
 
-// Control characters and bytes outside ASCII as '?': the spec is quoted
+// Control characters and bytes outside ASCII as '?': the list is quoted
 // back on the terminal's standard error.
 std::string shown(std::string_view text) {
   std::string safe(text);
@@ -121,16 +121,16 @@ ToolColors starting_colors(bool no_color) {
   return plain;
 }
 
-std::string apply_color_spec(std::string_view spec, ToolColors& colors) {
-  if (spec.empty()) return {};
+std::string apply_color_list(std::string_view list, ToolColors& colors) {
+  if (list.empty()) return {};
   ToolColors changed = colors;
   unsigned named = 0;
-  std::string_view rest = spec;
+  std::string_view rest = list;
   bool more = true;
   while (more) {
     more = rest.find(',') != std::string_view::npos;
     const std::string_view item = next_item(rest);
-    if (item.empty()) return "an empty item in \"" + shown(spec) + "\"";
+    if (item.empty()) return "an empty item in \"" + shown(list) + "\"";
     if (std::string error = apply_item(item, changed, named); !error.empty()) return error;
   }
   colors = changed;
@@ -142,11 +142,11 @@ ChosenColors choose_colors(const std::optional<std::string>& option,
                            const std::optional<std::string>& no_color) {
   ChosenColors chosen{starting_colors(no_color && !no_color->empty()), {}};
   if (option) {
-    if (std::string error = apply_color_spec(*option, chosen.colors); !error.empty()) {
+    if (std::string error = apply_color_list(*option, chosen.colors); !error.empty()) {
       chosen.error = "--colors: " + error;
     }
   } else if (variable) {
-    if (std::string error = apply_color_spec(*variable, chosen.colors); !error.empty()) {
+    if (std::string error = apply_color_list(*variable, chosen.colors); !error.empty()) {
       chosen.error = "FIELDENTRY_COLORS: " + error;
     }
   }
@@ -163,7 +163,7 @@ void use_colors(Console& console, const ColorPart& part) {
 }
 
 std::string colors_help() {
-  return R"(  --colors SPEC       the colours, as PART=FOREGROUND[:BACKGROUND],... with
+  return R"(  --colors LIST       the colours, as PART=FOREGROUND[:BACKGROUND],... with
                       the parts label, field, placeholder (a foreground
                       alone) and message, and the colours black, blue,
                       green, cyan, red, magenta, brown, light_gray,
@@ -174,7 +174,7 @@ std::string colors_help() {
                       on blue, the placeholder dark_gray; also from
                       FIELDENTRY_COLORS, which --colors overrides. With
                       NO_COLOR set (not empty): no colour, the field
-                      underlined, unless a SPEC names the part
+                      underlined, unless a LIST names the part
 )";
 }
 

@@ -1,8 +1,8 @@
 // The colours both tools draw in: the terminal's own unless asked, from
-// --colors SPEC or the FIELDENTRY_COLORS variable, and none at all under
+// --colors LIST or the FIELDENTRY_COLORS variable, and none at all under
 // NO_COLOR (https://no-color.org), where the field is underlined instead.
 //
-// SPEC is PART=FOREGROUND[:BACKGROUND] items separated by commas, each PART
+// LIST is PART=FOREGROUND[:BACKGROUND] items separated by commas, each PART
 // once: label (the title's too), field, placeholder (a foreground alone,
 // on the field's background) and message. A colour is one of console.h's
 // sixteen names or "default", the terminal's own; a background left out is
@@ -34,19 +34,19 @@ struct ToolColors {
   friend bool operator==(const ToolColors&, const ToolColors&) = default;
 };
 
-// What the tools draw in before any SPEC: the above, or with `no_color`
+// What the tools draw in before any LIST: the above, or with `no_color`
 // every part in the terminal's own colours and the field underlined (a
 // terminal without underline shows it in reverse video).
 ToolColors starting_colors(bool no_color);
 
-// The parts SPEC names, set in `colors`; the reason it cannot be used, in
-// one line, or nothing. An empty SPEC names none.
-std::string apply_color_spec(std::string_view spec, ToolColors& colors);
+// The parts LIST names, set in `colors`; the reason it cannot be used, in
+// one line, or nothing. An empty LIST names none.
+std::string apply_color_list(std::string_view list, ToolColors& colors);
 
 // The colours to draw in, from the environment's values (nothing where a
 // variable is not set) and --colors when it was given, which wins over
 // FIELDENTRY_COLORS; either wins over NO_COLOR for the parts it names.
-// The error names where the bad SPEC came from.
+// The error names where the bad LIST came from.
 struct ChosenColors {
   ToolColors colors;
   std::string error;

@@ -21,7 +21,7 @@ constexpr int own = color::terminal_default;
 
 TEST(ToolColorSpec, NamesThePartsItChangesAndLeavesTheRest) {
   struct Case {
-    const char* spec;
+    const char* list;
     ToolColors expected;
   };
   const ToolColors usual;
@@ -38,16 +38,16 @@ TEST(ToolColorSpec, NamesThePartsItChangesAndLeavesTheRest) {
        {.label = usual.label, .field = {own, own}, .message = {own, color::blue}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.list);
     ToolColors colors;
-    EXPECT_EQ(tools::apply_color_spec(c.spec, colors), "");
+    EXPECT_EQ(tools::apply_color_list(c.list, colors), "");
     EXPECT_EQ(colors, c.expected);
   }
 }
 
 TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
   struct Case {
-    const char* spec;
+    const char* list;
     const char* said;
   };
   const Case cases[] = {
@@ -62,11 +62,11 @@ TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
       {"field=White", "\"White\" is not a colour"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.list);
     ToolColors colors;
     colors.label = {color::cyan, color::red};
     const ToolColors before = colors;
-    const std::string error = tools::apply_color_spec(c.spec, colors);
+    const std::string error = tools::apply_color_list(c.list, colors);
     EXPECT_NE(error.find(c.said), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(error.find('\x1b'), std::string::npos);

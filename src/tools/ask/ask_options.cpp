@@ -105,7 +105,7 @@ constexpr ValuedOption valued_options[] = {
      }},
     {"--colors",
      [](const std::string&, const std::string& value, AskOptions& ask) {
-       ask.colors_spec = value;
+       ask.colors_option = value;
        return std::string();
      }},
 };
@@ -169,7 +169,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
                               " cannot go with a masked field (--mask, --kind mask)"};
   }
   if (!ask.help && !ask.version) {
-    tools::ChosenColors chosen = tools::choose_colors(ask.colors_spec);
+    tools::ChosenColors chosen = tools::choose_colors(ask.colors_option);
     if (!chosen.error.empty()) return {std::nullopt, chosen.error};
     ask.colors = chosen.colors;
   }

@@ -22,7 +22,7 @@ struct AskOptions {
   tools::KindOptions kind;
   std::string label;
   // What --colors gave, and the colours chosen from it and the environment.
-  std::optional<std::string> colors_spec;
+  std::optional<std::string> colors_option;
   tools::ToolColors colors;
   // --history FILE and --history-size N; --suggest FILE ("-": standard
   // input).

@@ -84,7 +84,7 @@ std::string apply_valued(const std::string& option, const std::string& value, To
   if (option == "--title") {
     tool.title = value;
   } else if (option == "--colors") {
-    tool.colors_spec = value;
+    tool.colors_option = value;
   } else if (option == "--field") {
     ParsedField parsed = parse_field(value);
     if (!parsed.field) return "--field " + quoted(value) + ": " + parsed.error;
@@ -128,7 +128,7 @@ std::string complete(ToolOptions& tool) {
   if (!tool.check_field.empty() && !has_label(tool.fields, tool.check_field)) {
     return "--check-field " + quoted(tool.check_field) + ": no field has that label";
   }
-  tools::ChosenColors chosen = tools::choose_colors(tool.colors_spec);
+  tools::ChosenColors chosen = tools::choose_colors(tool.colors_option);
   if (!chosen.error.empty()) return chosen.error;
   tool.colors = chosen.colors;
   return {};

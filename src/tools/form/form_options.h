@@ -46,7 +46,7 @@ struct ToolOptions {
   // Tab and Shift-Tab select the text of the field they enter.
   bool select_on_enter = true;
   // What --colors gave, and the colours chosen from it and the environment.
-  std::optional<std::string> colors_spec;
+  std::optional<std::string> colors_option;
   tools::ToolColors colors;
   bool help = false;
   bool version = false;
