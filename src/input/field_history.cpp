@@ -18,19 +18,6 @@
 namespace fieldentry {
 namespace {
 
-bool has_control_character(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7f) return true;
-    // C1 controls, U+0080-U+009F, are C2 80-9F in UTF-8.
-    if (byte == 0xc2 && at + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[at + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
-  }
-  return false;
-}
-
 // The storable lines of a file's contents, in order; a last line without
 // its line break counts as one.
 std::vector<std::string> lines_of(std::string_view contents) {
@@ -210,7 +197,8 @@ class LockedFile {
 }  // namespace
 
 bool storable_answer(std::string_view answer) {
-  return !answer.empty() && is_valid_utf8(answer) && !has_control_character(answer);
+  // UTF-8 with no control character in it is shown on one line as it is.
+  return !answer.empty() && shown_on_one_line(answer) == answer;
 }
 
 FieldHistory::FieldHistory(std::size_t max_size) : max_size_(max_size) {}
