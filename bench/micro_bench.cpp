@@ -105,8 +105,10 @@ void run_struct_field(benchmark::State& state, fieldentry::MemoryConsole& screen
 void time_struct_field_keys(benchmark::State& state, bool editing_keys) {
   const std::vector<KeyPress> keys = edit_keys();
   fieldentry::MemoryConsole screen;
-  const fieldentry::FieldOptions options{
-      .row = field_row, .column = field_column, .width = field_width, .editing_keys = editing_keys};
+  const fieldentry::FieldOptions options{.row = field_row,
+                                         .column = field_column,
+                                         .width = field_width,
+                                         .keys = {.editing_keys = editing_keys}};
   run_struct_field(state, screen, options, keys);
   if (screen.beeps() != 0) state.SkipWithError("the edit script was refused somewhere");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
@@ -129,11 +131,12 @@ void time_typing(benchmark::State& state, bool editing_keys) {
   std::vector<KeyPress> keys;
   for (int i = 0; i < 8; ++i) add_text(keys, "the quick brown fox jumps ");
   fieldentry::MemoryConsole screen;
-  const fieldentry::FieldOptions options{.row = field_row,
-                                         .column = field_column,
-                                         .width = 40,
-                                         .max_length = fieldentry::unlimited_length,
-                                         .editing_keys = editing_keys};
+  const fieldentry::FieldOptions options{
+      .row = field_row,
+      .column = field_column,
+      .width = 40,
+      .kind = fieldentry::Text{.max_length = fieldentry::unlimited_length},
+      .keys = {.editing_keys = editing_keys}};
   run_struct_field(state, screen, options, keys);
   if (screen.beeps() != 0) state.SkipWithError("the typing was refused somewhere");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
@@ -201,8 +204,10 @@ void BM_FieldPasteMebibyte(benchmark::State& state) {
     screen.paste(raw);
     screen.press(fieldentry::ordinary(fieldentry::key::enter));
     state.ResumeTiming();
-    text = fieldentry::field_input(
-               screen, {.row = field_row, .column = field_column, .width = 60, .max_length = 10000})
+    text = fieldentry::field_input(screen, {.row = field_row,
+                                            .column = field_column,
+                                            .width = 60,
+                                            .kind = fieldentry::Text{.max_length = 10000}})
                .text;
     benchmark::DoNotOptimize(text.data());
   }
@@ -222,11 +227,12 @@ void BM_FieldLongTextMiddleKeys(benchmark::State& state) {
         "e\xCC\x81";
   fieldentry::MemoryConsole screen;
   fieldentry::FieldEditor editor(
-      screen, fieldentry::FieldOptions{.row = field_row,
-                                       .column = field_column,
-                                       .width = 60,
-                                       .text = initial,
-                                       .max_length = fieldentry::unlimited_length});
+      screen,
+      fieldentry::FieldOptions{.row = field_row,
+                               .column = field_column,
+                               .width = 60,
+                               .kind = fieldentry::Text{.max_length = fieldentry::unlimited_length},
+                               .text = initial});
   for (int i = 0; i < 5000; ++i) editor.handle_key(fieldentry::extended(fieldentry::scan::right));
   editor.handle_key(fieldentry::extended(fieldentry::scan::insert));
   const KeyPress typed = fieldentry::ordinary(0xFC);  // u with diaeresis

@@ -15,18 +15,26 @@
 // a mask keeps the text out of everything written, the cells show a part
 // of the text around the cursor, and drawing the field whole shows what it
 // drew key by key.
+//
+// Then the same bytes again for a field of each other kind: a picture, a
+// choice field and a stepped number, each with invariants of its own (see
+// fuzz_picture, fuzz_choices and fuzz_stepped).
 #include <fieldentry/field_input.h>
 #include <fieldentry/memory_console.h>
 #include <fieldentry/text.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -366,6 +374,11 @@ namespace {
 
 using fieldentry::FieldOptions;
 
+// The options call's fields here are all of the Text kind.
+const fieldentry::Text& text_kind(const FieldOptions& o) {
+  return std::get<fieldentry::Text>(o.kind);
+}
+
 // What the options call is given, and what follows from it.
 struct OptionsSetup {
   FieldOptions options;
@@ -415,44 +428,46 @@ bool holds_only_showable(std::string_view text, bool utf8) {
 OptionsSetup read_options(Reader& in) {
   OptionsSetup s{};
   FieldOptions& o = s.options;
+  fieldentry::Text text;
   o.width = 1 + in.next() % 24;
   o.column = 1 + in.next() % (fieldentry::default_columns - o.width + 1);
   o.row = 1 + in.next() % fieldentry::default_rows;
   const int flags = in.next();
-  o.report_keys = (flags & 1) != 0;
-  o.report_home_end = (flags & 2) != 0;
+  o.keys.report_keys = (flags & 1) != 0;
+  o.keys.report_home_end = (flags & 2) != 0;
   s.utf8 = (flags & 4) == 0;
   switch ((flags >> 3) & 3) {
     case 1:
-      o.mask = "*";
+      text.mask = "*";
       break;
     case 2:
-      o.mask = "";
+      text.mask = "";
       break;
     case 3:
-      o.mask = s.utf8 ? "\xE2\x80\xA2" : "#";
+      text.mask = s.utf8 ? "\xE2\x80\xA2" : "#";
       break;
     default:
       break;
   }
-  if ((flags & 0x20) != 0) o.placeholder = placeholder;
+  if ((flags & 0x20) != 0) o.look.placeholder = placeholder;
   if ((flags & 0x40) != 0) {
-    o.filter = [](char32_t c, std::string_view, int) { return c != 'q'; };
+    o.rules.filter = [](char32_t c, std::string_view, int) { return c != 'q'; };
   }
   if ((flags & 0x80) != 0) {
-    o.check = [](std::string_view text) -> std::optional<std::string> {
-      if (text.find('!') == std::string_view::npos) return std::nullopt;
+    o.rules.check = [](std::string_view checked) -> std::optional<std::string> {
+      if (checked.find('!') == std::string_view::npos) return std::nullopt;
       return check_message;
     };
-    o.message_row = 1 + (o.row % fieldentry::default_rows);
-    o.message_column = o.column;
+    o.message.row = 1 + (o.row % fieldentry::default_rows);
+    o.message.column = o.column;
     // A numeric field's own refusal says the same, so that what a masked
     // field writes stays within the characters it may write.
-    o.rule_message = check_message;
+    o.rules.rule_message = check_message;
   }
   const int length = in.next() % 46;
-  o.max_length = length == 0 ? 0 : length == 1 ? fieldentry::unlimited_length : length - 1;
-  o.numeric = numeric_mode(in.next());
+  text.max_length = length == 0 ? 0 : length == 1 ? fieldentry::unlimited_length : length - 1;
+  text.numeric = numeric_mode(in.next());
+  o.kind = std::move(text);
   o.text = in.take(static_cast<std::size_t>(in.next() % 24));
   return s;
 }
@@ -460,12 +475,13 @@ OptionsSetup read_options(Reader& in) {
 // The limit and the scrolling that follow from valid options.
 void complete_setup(OptionsSetup& s) {
   const FieldOptions& o = s.options;
+  const fieldentry::Text& text = text_kind(o);
   const std::vector<std::string> characters = characters_of(o.text, s.utf8);
   const int count = static_cast<int>(characters.size());
-  s.limit = o.max_length == 0 ? std::max(o.width, count) : o.max_length;
+  s.limit = text.max_length == 0 ? std::max(o.width, count) : text.max_length;
   int shown = 0;
   for (const std::string& c : characters) shown += cells_of(c, s.utf8);
-  if (o.mask) shown = o.mask->empty() ? 0 : count;
+  if (text.mask) shown = text.mask->empty() ? 0 : count;
   s.scrolls = s.limit == fieldentry::unlimited_length || s.limit > o.width || shown > o.width;
   s.markers = s.scrolls && o.width >= 4;
 }
@@ -473,10 +489,11 @@ void complete_setup(OptionsSetup& s) {
 // Whether valid options could not take this initial text.
 bool initial_text_is_refused(const OptionsSetup& s) {
   const FieldOptions& o = s.options;
+  const fieldentry::Text& text = text_kind(o);
   if (!holds_only_showable(o.text, s.utf8)) return true;
   const std::vector<std::string> characters = characters_of(o.text, s.utf8);
-  if (o.max_length > 0 && static_cast<int>(characters.size()) > o.max_length) return true;
-  if (o.mask || !s.scrolls) return false;
+  if (text.max_length > 0 && static_cast<int>(characters.size()) > text.max_length) return true;
+  if (text.mask || !s.scrolls) return false;
   const int widest = s.markers ? o.width - 2 : o.width;
   return std::any_of(characters.begin(), characters.end(),
                      [&](const std::string& c) { return cells_of(c, s.utf8) > widest; });
@@ -552,7 +569,8 @@ void queue_input(Reader& in, fieldentry::MemoryConsole& console) {
 int reference_cells(const OptionsSetup& s, const std::vector<std::string>& characters,
                     std::size_t first, std::size_t cursor, std::vector<std::string>& cells) {
   const FieldOptions& o = s.options;
-  const bool masked = o.mask.has_value();
+  const std::optional<std::string>& mask = text_kind(o).mask;
+  const bool masked = mask.has_value();
   const auto shown = [&](std::size_t i) { return masked ? 1 : cells_of(characters[i], s.utf8); };
   cells.assign(static_cast<std::size_t>(o.width), " ");
   const bool left = s.markers && first > 0;
@@ -569,7 +587,7 @@ int reference_cells(const OptionsSetup& s, const std::vector<std::string>& chara
     const int w = shown(i);
     if (x + w > limit) break;
     if (i == cursor) cursor_cell = x;
-    cells[static_cast<std::size_t>(x)] = masked ? *o.mask : characters[i];
+    cells[static_cast<std::size_t>(x)] = masked ? *mask : characters[i];
     for (int k = 1; k < w; ++k) cells[static_cast<std::size_t>(x + k)].clear();
     x += w;
   }
@@ -591,10 +609,11 @@ std::vector<std::string> field_cells(const fieldentry::MemoryConsole& console,
 void check_layout(const fieldentry::MemoryConsole& console, const OptionsSetup& s,
                   const fieldentry::FieldEditor& editor) {
   const FieldOptions& o = s.options;
+  const std::optional<std::string>& mask = text_kind(o).mask;
   const std::vector<std::string> shown = field_cells(console, o);
   const std::vector<std::string> characters = characters_of(editor.work_text(), s.utf8);
   const int cursor_cell = console.cursor_column() - o.column;
-  if (o.mask && o.mask->empty()) {
+  if (mask && mask->empty()) {
     FUZZ_CHECK(cursor_cell == 0);
     if (!characters.empty()) {
       FUZZ_CHECK(std::all_of(shown.begin(), shown.end(), [](auto& c) { return c == " "; }));
@@ -621,13 +640,14 @@ void check_layout(const fieldentry::MemoryConsole& console, const OptionsSetup& 
 void check_options_field(RecordingConsole& console, const OptionsSetup& s,
                          const fieldentry::FieldEditor& editor) {
   const FieldOptions& o = s.options;
+  const std::optional<std::string>& mask = text_kind(o).mask;
   const std::string& text = editor.work_text();
   FUZZ_CHECK(holds_only_showable(text, s.utf8));
   const int count = static_cast<int>(characters_of(text, s.utf8).size());
   if (s.limit != fieldentry::unlimited_length) FUZZ_CHECK(count <= s.limit);
   FUZZ_CHECK(editor.index() >= 1 && editor.index() <= count + 1);
-  if (o.mask) {
-    const std::string allowed = *o.mask + " <>" + placeholder + check_message;
+  if (mask) {
+    const std::string allowed = *mask + " <>" + placeholder + check_message;
     for (const std::string& c : characters_of(console.written, s.utf8)) {
       FUZZ_CHECK(allowed.find(c) != std::string::npos);
     }
@@ -683,7 +703,7 @@ void fuzz_options(const std::uint8_t* data, std::size_t size) {
       if (editor->done()) {
         const int code = editor->key_code();
         FUZZ_CHECK(code == key->code);
-        if (s.options.check && code == fieldentry::key::enter) {
+        if (s.options.rules.check && code == fieldentry::key::enter) {
           FUZZ_CHECK(editor->work_text().find('!') == std::string::npos);
         }
         break;
@@ -711,19 +731,37 @@ void fuzz_options(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A picture as its text shows it once a position is filled, none filled:
+// its literals, a space for each position (a '\' makes the character after
+// it a literal).
+std::string unfilled(std::string_view picture) {
+  std::string shown;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const char c = picture[i];
+    if (c == '\\' && i + 1 < picture.size()) {
+      shown += picture[++i];
+    } else {
+      shown += std::string_view("9ANX!").find(c) == std::string_view::npos ? c : ' ';
+    }
+  }
+  return shown;
+}
+
 // A field with a picture: whatever comes, the literals stand where the
-// picture has them, each position holds a space or a character of its
-// kind, the cursor never stands on a literal, and a refused key changes
-// nothing.
+// picture has them (the text is empty while no position is filled), each
+// position holds a space or a character of its kind, the cursor never
+// stands on a literal, and a refused key changes nothing.
 void fuzz_picture(const std::uint8_t* data, std::size_t size) {
   static const char* const pictures[] = {"9999-99-99", "(999) 999-9999", "!!-NN", "X.A\\9"};
   Reader in(data, size);
   const std::string_view picture = pictures[in.next() % 4];
   fieldentry::MemoryConsole console;
   console.set_text_is_utf8((in.next() & 1) == 0);
-  const FieldOptions options{.row = 2, .column = 3, .width = 16, .picture = std::string(picture)};
+  const FieldOptions options{
+      .row = 2, .column = 3, .width = 16, .kind = fieldentry::Picture{std::string(picture)}};
   fieldentry::FieldEditor editor(console, options);
-  const std::vector<std::string> literals = characters_of(editor.work_text(), true);
+  FUZZ_CHECK(editor.work_text().empty());
+  const std::vector<std::string> literals = characters_of(unfilled(picture), true);
   while (!in.at_end() && !editor.done()) {
     queue_input(in, console);
     while (!editor.done()) {
@@ -734,18 +772,21 @@ void fuzz_picture(const std::uint8_t* data, std::size_t size) {
       editor.handle_key(*key);
       const bool refused = editor.beep_pending();
       editor.sound_pending_beep();
-      if (refused && *key != fieldentry::paste_event) {
+      // A yank goes in as a paste does: what fits, with one beep for the rest.
+      const bool pasted =
+          *key == fieldentry::paste_event || *key == fieldentry::ordinary(fieldentry::key::ctrl_y);
+      if (refused && !pasted) {
         FUZZ_CHECK(editor.work_text() == before && console.cursor_column() == cursor_before);
       }
       const std::vector<std::string> now = characters_of(editor.work_text(), true);
-      FUZZ_CHECK(now.size() == literals.size());
+      FUZZ_CHECK(now.empty() || now.size() == literals.size());
       // While the field is on the screen, the screen shows its literals.
       const bool shown =
           console.rows() >= options.row && console.columns() >= options.column + options.width - 1;
-      for (std::size_t i = 0; i < now.size() && i < literals.size(); ++i) {
+      for (std::size_t i = 0; i < literals.size(); ++i) {
         if (literals[i] == " ") continue;
         const int cell = options.column + static_cast<int>(i);
-        FUZZ_CHECK(now[i] == literals[i]);
+        if (!now.empty()) FUZZ_CHECK(now[i] == literals[i]);
         if (!shown) continue;
         FUZZ_CHECK(console.screen().cell(options.row, cell).text == literals[i]);
         if (!editor.done()) FUZZ_CHECK(console.cursor_column() != cell);
@@ -767,7 +808,8 @@ void fuzz_choices(const std::uint8_t* data, std::size_t size) {
   console.move_cursor(3, 1);
   console.write_text("below the field");
   const std::string below = console.screen().row_text(3);
-  const FieldOptions options{.row = 2, .column = 3, .width = 8, .choices = choices};
+  const FieldOptions options{
+      .row = 2, .column = 3, .width = 8, .kind = fieldentry::Choices{choices}};
   std::optional<fieldentry::FieldEditor> editor;
   try {
     editor.emplace(console, options);
@@ -799,6 +841,133 @@ void fuzz_choices(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A whole number with Up and Down counting its steps within its bounds,
+// from the shape and bounds bytes (see fuzz_stepped).
+fieldentry::SteppedNumber stepped_number(int shape, int bounds) {
+  constexpr long long steps[] = {1, 7, 250, std::numeric_limits<long long>::max()};
+  constexpr long long lowest[] = {0, -5, 0, std::numeric_limits<long long>::min()};
+  constexpr long long highest[] = {0, 50, 9999, std::numeric_limits<long long>::max()};
+  fieldentry::SteppedNumber stepped{.step = steps[(shape >> 5) & 3]};
+  // The first of each is open.
+  if ((bounds & 3) != 0) stepped.lowest = lowest[bounds & 3];
+  if (((bounds >> 2) & 3) != 0) stepped.highest = highest[(bounds >> 2) & 3];
+  return stepped;
+}
+
+// The text a step up or down must make: from 0 (or the bound nearest it)
+// in an empty field, nothing where the text is not a whole number.
+std::optional<std::string> stepped_text(const fieldentry::SteppedNumber& stepped,
+                                        const std::string& text, bool up) {
+  const long long least = stepped.lowest.value_or(std::numeric_limits<long long>::min());
+  const long long most = stepped.highest.value_or(std::numeric_limits<long long>::max());
+  if (text.empty()) return std::to_string(std::clamp(0LL, least, most));
+  long long number = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  // Past the ends of long long the step stops there.
+  const long long step = stepped.step;
+  long long next = 0;
+  if (up) {
+    next = number > std::numeric_limits<long long>::max() - step
+               ? std::numeric_limits<long long>::max()
+               : number + step;
+  } else {
+    next = number < std::numeric_limits<long long>::min() + step
+               ? std::numeric_limits<long long>::min()
+               : number - step;
+  }
+  return std::to_string(std::clamp(next, least, most));
+}
+
+// Whole numbers as far as they go: a minus sign first or not, then digits.
+bool whole_number_so_far(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return std::all_of(text.begin(), text.end(), [](char c) { return digit(c); });
+}
+
+bool within_bounds(const fieldentry::SteppedNumber& stepped, const std::string& text) {
+  long long number = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || error != std::errc() || stop != end) return false;
+  return (!stepped.lowest || number >= *stepped.lowest) &&
+         (!stepped.highest || number <= *stepped.highest);
+}
+
+// A stepped number: whatever comes, the text is a whole number as far as it
+// goes, in the field's cells (or the initial text's length); Up and Down
+// never end the field, reported keys or not, and make exactly the step's
+// number, within the bounds, or are refused where that number is none, the
+// same, too long or the field off the screen; a refused key changes
+// nothing; Enter leaves with an empty text or a number within the bounds,
+// and with nothing else.
+//
+// Bytes: the shape (width, report_keys, UTF-8, step), the bounds (lowest,
+// highest, the initial text), then input: Up or Down, or what queue_input
+// makes of the bytes after it.
+void fuzz_stepped(const std::uint8_t* data, std::size_t size) {
+  static const char* const initials[] = {"",  "0",  "7",        "-3",  "42",
+                                         "-", "-0", "99999999", "100", "0012"};
+  Reader in(data, size);
+  const int shape = in.next();
+  const int bounds = in.next();
+  const fieldentry::SteppedNumber stepped = stepped_number(shape, bounds);
+  const std::string initial = initials[static_cast<std::size_t>(bounds >> 4) % std::size(initials)];
+  const FieldOptions options{.row = 2,
+                             .column = 3,
+                             .width = 1 + shape % 8,
+                             .kind = stepped,
+                             .text = initial,
+                             .keys = {.report_keys = (shape & 0x08) != 0}};
+  fieldentry::MemoryConsole console;
+  console.set_text_is_utf8((shape & 0x10) == 0);
+  fieldentry::FieldEditor editor(console, options);
+  const int longest = std::max(options.width, static_cast<int>(initial.size()));
+  FUZZ_CHECK(editor.work_text() == initial);
+  const KeyPress up = fieldentry::extended(fieldentry::scan::up);
+  const KeyPress down = fieldentry::extended(fieldentry::scan::down);
+  while (!in.at_end() && !editor.done()) {
+    const int b = in.next();
+    if (b < 0x60) {
+      console.press((b & 1) == 0 ? up : down);
+    } else {
+      queue_input(in, console);
+    }
+    while (!editor.done()) {
+      const std::optional<KeyPress> key = console.poll_key();
+      if (!key) break;
+      const std::string before = editor.work_text();
+      const int index_before = editor.index();
+      const bool shown =
+          console.rows() >= options.row && console.columns() >= options.column + options.width - 1;
+      editor.handle_key(*key);
+      const bool refused = editor.beep_pending();
+      editor.sound_pending_beep();
+      const std::string& text = editor.work_text();
+      FUZZ_CHECK(whole_number_so_far(text));
+      FUZZ_CHECK(static_cast<int>(text.size()) <= longest);
+      // A yank goes in as a paste does: what fits, with one beep for the rest.
+      const bool pasted =
+          *key == fieldentry::paste_event || *key == fieldentry::ordinary(fieldentry::key::ctrl_y);
+      if (refused && !pasted) {
+        FUZZ_CHECK(text == before && editor.index() == index_before && !editor.done());
+      }
+      if (*key == up || *key == down) {
+        FUZZ_CHECK(!editor.done());
+        const std::optional<std::string> next = stepped_text(stepped, before, *key == up);
+        if (!refused) FUZZ_CHECK(next && text == *next);
+        if (next && *next != before && static_cast<int>(next->size()) <= longest && shown) {
+          FUZZ_CHECK(!refused);
+        }
+      }
+      if (*key == fieldentry::ordinary(fieldentry::key::enter)) {
+        FUZZ_CHECK(editor.done() == (before.empty() || within_bounds(stepped, before)));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -806,5 +975,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_options(data, size);
   fuzz_picture(data, size);
   fuzz_choices(data, size);
+  fuzz_stepped(data, size);
   return 0;
 }

@@ -2,17 +2,19 @@
 // in-memory console.
 //
 // The first bytes shape the form: four fields, each read-only or not,
-// numeric or not, masked or not, checked or not, skipped while the first
-// field is empty or not; a reaction that sets the last field to the length
-// of the others, wider than it at times; submit keys; the field it starts
-// in; the screen's size. The rest are keys (see
-// next_key). After each key, the invariants of any form: the user is in a
-// field that can be entered, or in none; the cursor stands in that field;
-// each field shows its value; one beep at most; a submitted form's values
-// pass its checks, a cancelled form's are the initial ones.
+// numeric or not (a whole number counted with Up and Down at times), masked
+// or not, checked or not, skipped while the first field is empty or not; a
+// reaction that sets the last field to the length of the others, wider than
+// it at times; submit keys; the field it starts in; the screen's size. The
+// rest are keys (see next_key). After each key, the invariants of any form:
+// the user is in a field that can be entered, or in none; the cursor stands
+// in that field; each field shows its value; one beep at most; a submitted
+// form's values pass its checks and its counted numbers' bounds, a
+// cancelled form's are the initial ones.
 #include <fieldentry/form.h>
 #include <fieldentry/memory_console.h>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -36,6 +40,40 @@ constexpr int field_column = 12;
 std::optional<std::string> not_ending_in_x(std::string_view text) {
   if (!text.empty() && text.back() == 'x') return "no x at the end";
   return std::nullopt;
+}
+
+// A whole number counted in steps of 1 to 4: open, within -5..50, from 0
+// up, or 7 alone.
+fieldentry::SteppedNumber stepped_kind(int b) {
+  fieldentry::SteppedNumber stepped{.step = 1 + ((b >> 3) & 3)};
+  switch ((b >> 5) & 3) {
+    case 1:
+      stepped.lowest = -5;
+      stepped.highest = 50;
+      break;
+    case 2:
+      stepped.lowest = 0;
+      break;
+    case 3:
+      stepped.lowest = 7;
+      stepped.highest = 7;
+      break;
+    default:
+      break;
+  }
+  return stepped;
+}
+
+// What a counted number may be left with: nothing, or a whole number
+// within its bounds.
+bool within_bounds(const fieldentry::SteppedNumber& stepped, std::string_view value) {
+  if (value.empty()) return true;
+  long long number = 0;
+  const char* const end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, number);
+  if (error != std::errc() || stop != end) return false;
+  return (!stepped.lowest || number >= *stepped.lowest) &&
+         (!stepped.highest || number <= *stepped.highest);
 }
 
 std::optional<fieldentry::FormRefusal> not_all_empty(const fieldentry::Form& form) {
@@ -56,29 +94,39 @@ fieldentry::FormOptions read_form(Reader& in) {
     f.field.row = 2 + i;
     f.field.column = field_column;
     f.field.width = 1 + (b & 7);
-    f.field.max_length = (b & 0x80) != 0 ? f.field.width + 4 : 0;
+    Text text;
+    text.max_length = (b & 0x80) != 0 ? f.field.width + 4 : 0;
     f.read_only = (b & 0x08) != 0;
     if ((b & 0x10) != 0) {
-      f.field.numeric = (b & 0x40) != 0 ? whole_number : 2;
-      f.field.filter = numeric_filter(f.field.numeric);
+      text.numeric = (b & 0x40) != 0 ? whole_number : 2;
+      f.field.rules.filter = numeric_filter(text.numeric);
     }
-    if ((b & 0x20) != 0) f.field.check = not_ending_in_x;
-    if ((b & 0x40) != 0 && (b & 0x10) == 0) f.field.mask = "*";
+    if ((b & 0x20) != 0) f.field.rules.check = not_ending_in_x;
+    if ((b & 0x40) != 0 && (b & 0x10) == 0) text.mask = "*";
     if (i > 0 && (b & 0x80) != 0 && (b & 0x08) == 0) {
       f.skip_when = [](const Form& form) { return form.value(0).empty(); };
     }
-    const int initial = in.next() % 4;
-    f.field.text = std::string(static_cast<std::size_t>(initial), f.field.numeric ? '1' : 'a');
+    const int second = in.next();
+    const int initial = second % 4;
+    f.field.text = std::string(static_cast<std::size_t>(initial), text.numeric ? '1' : 'a');
     if (static_cast<int>(f.field.text.size()) > f.field.width) f.field.text.clear();
+    if (text.numeric == whole_number && (second & 4) != 0) {
+      // A whole number counted with Up and Down instead, held in its cells
+      // (max_length is the Text kind's).
+      f.field.kind = stepped_kind(second);
+    } else {
+      f.field.kind = std::move(text);
+    }
     options.fields.push_back(f);
   }
   const int b = in.next();
   if ((b & 1) != 0) options.submit_keys = {scan::f10, key::tab};
   if ((b & 2) != 0) options.check = not_all_empty;
   if ((b & 4) != 0) {
-    options.fields[field_count - 1].read_only = true;
-    options.fields[field_count - 1].field.width = 4;
-    options.fields[field_count - 1].field.max_length = 0;
+    FormField& last = options.fields[field_count - 1];
+    last.read_only = true;
+    last.field.width = 4;
+    if (Text* text = std::get_if<Text>(&last.field.kind)) text->max_length = 0;
     options.on_change = [](Form& form, int field) {
       if (field == field_count - 1) return;
       std::size_t total = 0;
@@ -155,9 +203,10 @@ bool fits(const fieldentry::Console& console, const fieldentry::FieldOptions& f)
 void check_shows_values(const fieldentry::MemoryConsole& console, const fieldentry::Form& form) {
   for (int i = 0; i < form.size(); ++i) {
     const fieldentry::FieldOptions& f = form.field(i).field;
+    const fieldentry::Text* text = std::get_if<fieldentry::Text>(&f.kind);
     const std::string& value = form.value(i);
-    if (!fits(console, f) || f.mask || value.empty()) continue;
-    if (static_cast<int>(value.size()) > f.width || f.max_length > f.width) continue;
+    if (!fits(console, f) || (text && text->mask) || value.empty()) continue;
+    if (static_cast<int>(value.size()) > f.width || (text && text->max_length > f.width)) continue;
     std::string shown = value;
     shown.resize(static_cast<std::size_t>(f.width), ' ');
     FUZZ_CHECK(console.screen().row_text(f.row).substr(field_column - 1, shown.size()) == shown);
@@ -190,7 +239,11 @@ void check_ending(const fieldentry::Form& form, const fieldentry::FormOptions& o
   for (int i = 0; i < form.size(); ++i) {
     const fieldentry::FormField& f = form.field(i);
     const bool skipped = f.read_only || (f.skip_when && f.skip_when(form));
-    if (!skipped && f.field.check) FUZZ_CHECK(!f.field.check(form.value(i)));
+    if (skipped) continue;
+    if (f.field.rules.check) FUZZ_CHECK(!f.field.rules.check(form.value(i)));
+    if (const auto* stepped = std::get_if<fieldentry::SteppedNumber>(&f.field.kind)) {
+      FUZZ_CHECK(within_bounds(*stepped, form.value(i)));
+    }
   }
 }
 

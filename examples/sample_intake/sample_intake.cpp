@@ -20,29 +20,29 @@ fieldentry::FormOptions intake_form() {
   using namespace fieldentry;
   FormOptions options;
   FormField code = field("Sample code", 2, 7);
-  code.field.picture = "!!-9999";  // two letters, kept in capitals, and four digits
-  code.field.required = true;
+  code.field.kind = Picture{"!!-9999"};  // two letters, kept in capitals, and four digits
+  code.field.rules.required = true;
   code.autoskip = true;
   options.fields.push_back(code);
 
   FormField taken_on = field("Taken on", 3, 10);
-  taken_on.field.picture = date_picture("YYYY-MM-DD");
-  taken_on.field.check = date_check("YYYY-MM-DD", "2020-01-01");
+  taken_on.field.kind = Picture{date_picture("YYYY-MM-DD")};
+  taken_on.field.rules.check = date_check("YYYY-MM-DD", "2020-01-01");
   taken_on.autoskip = true;
   options.fields.push_back(taken_on);
 
   FormField kind = field("Kind", 4, 8);
-  kind.field.choices = {"blood", "urine", "tissue", "saliva"};
-  kind.field.required = true;
+  kind.field.kind = Choices{{"blood", "urine", "tissue", "saliva"}};
+  kind.field.rules.required = true;
   options.fields.push_back(kind);
 
   FormField volume = field("Volume (ml)", 5, 6);
-  volume.field.numeric = 1;
-  volume.field.check = range_check(1, "0.5", "50");
+  volume.field.kind = Text{.numeric = 1};
+  volume.field.rules.check = range_check(1, "0.5", "50");
   options.fields.push_back(volume);
 
   FormField taken_by = field("Taken by", 6, 20);
-  taken_by.field.required = true;
+  taken_by.field.rules.required = true;
   options.fields.push_back(taken_by);
 
   options.message_row = 8;

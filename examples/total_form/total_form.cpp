@@ -20,7 +20,7 @@ FormField field(const char* label, int row, int width, int numeric) {
   f.field.row = row;
   f.field.column = field_column;
   f.field.width = width;
-  f.field.numeric = numeric;
+  f.field.kind = fieldentry::Text{.numeric = numeric};
   return f;
 }
 
@@ -48,7 +48,7 @@ fieldentry::FormOptions order_form() {
   fieldentry::FormOptions options;
   options.fields.push_back(field("Name", 3, 30, fieldentry::any_text));
   FormField quantity = field("Quantity", 4, 6, fieldentry::whole_number);
-  quantity.field.check = above_zero;
+  quantity.field.rules.check = above_zero;
   options.fields.push_back(quantity);
   FormField price = field("Unit price", 5, 9, 2);
   options.fields.push_back(price);

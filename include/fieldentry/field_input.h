@@ -21,7 +21,8 @@
 //   not assigned, a mark with nothing before it) is refused. The cursor
 //   never stands inside a wide character. On a console whose text is not
 //   UTF-8, ASCII 32-126.
-//   The text holds at most max_length characters. A field whose text may be
+//   The cursor starts on the first cell (after the text with
+//   keys.start_after_text). A Text field holds at most max_length characters. A field whose text may be
 //   wider than it (max_length beyond the width, or unlimited, or an initial
 //   text wider than the field) scrolls sideways to keep the cursor in the
 //   field: a '<' in the first cell or a '>' in the last stands for text
@@ -33,8 +34,10 @@
 //   word before, or of the next one; words are runs of characters other
 //   than spaces; in a masked field, to the start and the end), Insert,
 //   Delete, Backspace and typing. A key that moves nowhere is refused.
-//   Options add a mask, a placeholder, a filter for characters and a check
-//   on leaving. The initial text is kept byte for byte: text that cannot be
+//   The kind (field_kinds.h) says what else the field takes and how: a
+//   number, a mask, a picture, yes or no, one of a list, a stepped number.
+//   Options add a placeholder, a filter for characters and a check on
+//   leaving. The initial text is kept byte for byte: text that cannot be
 //   shown (not UTF-8, control characters; on a console whose text is not
 //   UTF-8, anything but ASCII 32-126), longer than max_length, or holding a
 //   character wider than a scrolling field can show throws FieldTextInvalid
@@ -44,7 +47,9 @@
 //   32-125 only, one byte each, the width is the limit, Home and End are
 //   reported keys, Ctrl-Left and Ctrl-Right are refused, and an initial text
 //   is cut to the width, characters outside 32-125 in it shown and kept as
-//   blanks.
+//   blanks. Its numeric modes judge each key by the text before it
+//   (numeric_key_allowed): once the text holds n decimals every character
+//   but a point is refused, wherever the cursor stands.
 //
 // A paste (paste_event; Console::take_paste hands over its text, line breaks
 // and tabs already spaces and control characters gone) is text, never keys,
@@ -72,6 +77,7 @@
 #pragma once
 
 #include <fieldentry/console.h>
+#include <fieldentry/field_kinds.h>
 #include <fieldentry/numeric_rules.h>
 
 #include <cstdint>
@@ -84,8 +90,6 @@
 #include <vector>
 
 namespace fieldentry {
-
-class FieldHistory;
 
 class FieldOffScreen : public std::out_of_range {
  public:
@@ -119,111 +123,52 @@ using CharacterFilter = std::function<bool(char32_t character, std::string_view 
 // accepted; otherwise the message to show (it may be empty).
 using TextCheck = std::function<std::optional<std::string>(std::string_view text)>;
 
-// Suggestions for the text as it stands: whole texts that start with it,
-// the likeliest first (those that do not start with it are passed over).
-using Suggestions = std::function<std::vector<std::string>(std::string_view text)>;
-
-inline constexpr int unlimited_length = -1;
-// The most rows a choice field's list takes.
+// The most rows a list below a field takes (a choice field's list, Tab's
+// suggestions).
 inline constexpr int choice_list_rows = 8;
 
-// What a field is: where, how wide, what it takes and the text it starts with.
-struct FieldOptions {
-  int row = 1;
+// When the field may be left, and what each character must pass.
+struct FieldRules {
+  // Asked for each typed or pasted character, after the kind's own rules.
+  CharacterFilter filter = {};
+  // Runs when the field is left with one of `checked_keys` (the key codes
+  // of FieldResult); a refusal keeps the field open with the cursor where it
+  // was, beeps once and shows the message at FieldOptions::message, until
+  // the next key that is not refused or the end of the field, when it is
+  // blanked. Esc always leaves, unchecked.
+  TextCheck check = {};
+  std::vector<int> checked_keys = {key::enter};
+  // Leaving with one of `checked_keys` needs a text: an empty one (in a
+  // picture, no position filled) is refused, before the kind's own rule
+  // and `check`, with "required".
+  bool required = false;
+  // In place of the words of the field's own rules on leaving ("required",
+  // a numeric field's "Please give a whole number.", a picture's "fill in
+  // every position"), when not empty.
+  std::string rule_message = {};
+};
+
+// Where the rules' and the check's message is shown, and in what colours.
+struct MessagePlace {
+  // 0 (nowhere: the beep alone) or a row of the screen; a column of the
+  // screen, not one of the field's. On the field's row, left of it, the
+  // message is cut before it; it is cut at the screen's edge.
+  int row = 0;
   int column = 1;
-  int width = 10;
-  // any_text, whole_number, or n > 0: at most n characters after the point,
-  // key by key, as numeric_filter(numeric) takes them. Leaving with one of
-  // `checked_keys` needs a complete number (what complete_number(numeric)
-  // accepts: "-", "." and "-." are refused, an empty text is not), with
-  // complete_number's message or rule_message, after `required` and before
-  // `check`.
-  int numeric = any_text;
-  // Lets an incomplete number ("-", ".") leave a numeric field, as the
-  // classic call does.
-  bool accept_incomplete_number = false;
+  // The message's colours (and its blanks' when it goes): -1 for the field's.
+  int foreground = -1;
+  int background = -1;
+};
+
+// Which keys end the field and which edit it.
+struct FieldKeys {
   // Tab, Shift-Tab, F1-F10, Up, Down, Page Up and Page Down end the field
-  // too (the classic call refuses Shift-Tab).
+  // too (the classic call refuses Shift-Tab), unless the field keeps them
+  // (a history's Up and Down, a stepped number's, a Tab that completes).
   bool report_keys = false;
   // Home and End end the field (whatever report_keys is) instead of moving
   // to the start and the end.
   bool report_home_end = false;
-  std::string text = {};
-  // The most characters the text may hold: 0 for the width (or the initial
-  // text's length, when that is longer), unlimited_length for no limit;
-  // below unlimited_length is an error. Beyond the width the text scrolls.
-  int max_length = 0;
-  // Unset, the text is shown. One character one cell wide: shown in place of
-  // each character of the text, which never reaches the screen. Empty:
-  // nothing is shown at all, not even the cursor's movement (only the
-  // placeholder, while the text is empty). Anything else is an error.
-  std::optional<std::string> mask = std::nullopt;
-  // A template of positions and literals. A position takes one character:
-  // '9' a digit, 'A' a letter, 'N' a letter or a digit, 'X' any character,
-  // '!' any character, kept in upper case; every other character (and one
-  // after '\') is a literal, drawn from the start and never typed over,
-  // moved or deleted. The cursor stands on positions only; typing fills the
-  // one under it and moves to the next, Backspace and Delete empty one. A
-  // paste fills the positions in order, the picture's literals in it
-  // skipped. The text is the picture as shown, literals in it, a space for
-  // each position not filled (picture_positions takes the positions
-  // alone); the initial text may be that or the positions' characters
-  // alone. Every character is one cell wide; the picture must fit the
-  // width, and goes with neither a mask nor a numeric mode.
-  std::optional<std::string> picture = std::nullopt;
-  // What a position not filled shows: one character one cell wide.
-  std::string picture_blank = "_";
-  // Shown in dark grey on the field's background while the text is empty,
-  // as much as fits; gone with the first character typed or pasted. Text
-  // that cannot be shown is an error.
-  std::string placeholder = {};
-  // Asked for each typed or pasted character, after the numeric rules.
-  CharacterFilter filter = {};
-  // Runs when the field is left with one of `checked_keys` (the key codes
-  // of FieldResult); a refusal keeps the field open with the cursor where it
-  // was, beeps once and shows the message at (message_row, message_column),
-  // cut at the screen's edge, when message_row is not 0, until the next key
-  // that is not refused or the end of the field, when it is blanked. Esc
-  // always leaves, unchecked.
-  TextCheck check = {};
-  std::vector<int> checked_keys = {key::enter};
-  // Leaving with one of `checked_keys` needs a text: an empty one (in a
-  // picture, no position filled) is refused, before the number's rule and
-  // `check`, with "required".
-  bool required = false;
-  // When the field is drawn or entered holding a text, the first character
-  // typed or pasted replaces all of it; a key that moves keeps it, and
-  // editing goes on as usual. Unset: on for a choice field, off elsewhere.
-  std::optional<bool> first_key_replaces = std::nullopt;
-  // A yes/no field: two characters one cell wide, yes first ("YN"). The
-  // text is one of them or empty: typing either (in either case) makes it
-  // the text, Space switches (an empty field to yes), nothing else goes in.
-  std::string yes_no = {};
-  // A choice field: its text is one of these, or empty. Typing narrows: the
-  // first choice that starts with what was typed (in any case) shows, its
-  // untyped rest in dark grey, and is the text, in the list's own spelling;
-  // a character that would match no choice is refused. F4 or Alt-Down opens
-  // the list of the matching choices below the field (above it where there
-  // is no room): Up and Down move in it, Enter takes one, Esc closes it.
-  // Each choice is showable text that fits the width; none is empty or
-  // comes twice.
-  // The list opens below the field on as many rows as there are (at most
-  // choice_list_rows), above it only where there is no row below: a
-  // program drawing amid the shell's lines leaves room below (fresh_rows).
-  std::vector<std::string> choices = {};
-  // In place of the words of the field's own rules on leaving ("required",
-  // a numeric field's "Please give a whole number."), when not empty.
-  std::string rule_message = {};
-  // 0 or a row of the screen; a column of the screen, not one of the
-  // field's. On the field's row, left of it, the message is cut before it.
-  int message_row = 0;
-  int message_column = 1;
-  // The message's colours (and its blanks' when it goes): -1 for the field's.
-  int message_foreground = -1;
-  int message_background = -1;
-  // The foreground of what is shown dimmed (the placeholder, the untyped
-  // rest of a choice), on the field's background: -1 for dark grey.
-  int dim_foreground = -1;
   // The editing keys people know from shells and desktop fields: the
   // readline keys, undo and redo, selection with Shift, history and
   // suggestions (README, "Editing keys"). Off, they are refused with a beep,
@@ -253,31 +198,48 @@ struct FieldOptions {
   // the last edit, the cursor with it; Ctrl-^ (Ctrl-6 on most terminals)
   // makes it again, until the next edit. A run of typing up to a space or a
   // move, a run of Backspaces, of Deletes, a paste, a cut, a yank, a swap,
-  // a choice taken from the list are one step each. A field keeps its last
+  // a choice taken from the list, a step up or down, a text put in by
+  // FieldEditor::insert_text are one step each. A field keeps its last
   // 100 steps, at most 4 MiB of changed text; a step larger than that
   // cannot be undone. A text the program sets (FieldEditor::replace_text,
   // Form::set_value) forgets the steps. Each field of a form keeps its own
   // steps and its own last cut.
   bool editing_keys = true;
-  // Earlier answers (field_history.h), with editing_keys, in a field of
-  // text (no picture, yes/no or choices; a mask is an error): Up recalls
-  // the next older one that starts with the text as it stood at the first
-  // Up, Down the next newer one and, past the newest, that text again;
-  // each replaces the text at once. With nothing more to recall they are
-  // refused. Up and Down are then the field's, never reported keys (in a
-  // Form they no longer move from it). The program keeps the history alive
-  // while the field is open; the field only reads it.
-  const FieldHistory* history = nullptr;
-  // With editing_keys, in a field of text like `history`: the first
-  // suggestion that is longer than the text (the newest answer of the
-  // history that is, before it) shows dimmed after the text while the
-  // cursor is at its end, and Right or End there takes it. Tab completes
-  // the longest start the candidates (the history's answers, then these)
-  // share; with nothing more to complete, a second Tab lists them on the
-  // rows below the field (at most choice_list_rows) until the next key.
-  // Where Tab is a reported key (report_keys, a Form) it completes when
-  // there is something to complete and is reported otherwise; no list.
-  Suggestions suggest = {};
+  // When the field is drawn or entered holding a text, the first character
+  // typed or pasted replaces all of it; a key that moves keeps it, and
+  // editing goes on as usual. Unset: on for a choice field, off elsewhere.
+  std::optional<bool> first_key_replaces = std::nullopt;
+  // The cursor starts after the text (in a picture, after the last
+  // position filled), as a form enters a field, rather than on the first
+  // cell.
+  bool start_after_text = false;
+};
+
+// How the field looks besides the console's colours, which it draws in.
+struct FieldLook {
+  // Shown dimmed while the text is empty, as much as fits; gone with the
+  // first character typed or pasted. Text that cannot be shown is an error.
+  std::string placeholder = {};
+  // The foreground of what is shown dimmed (the placeholder, the untyped
+  // rest of a choice, a suggestion), on the field's background: -1 for
+  // dark grey. Where it is the field's own foreground (a screen without
+  // colours, NO_COLOR), the dimmed text is told apart by the underline
+  // instead: switched, so that it is off where the field is underlined.
+  int dim_foreground = -1;
+};
+
+// What a field is: where, how wide, what it takes and the text it starts
+// with, and how it behaves.
+struct FieldOptions {
+  int row = 1;
+  int column = 1;
+  int width = 10;
+  FieldKind kind = Text{};
+  std::string text = {};
+  FieldRules rules = {};
+  MessagePlace message = {};
+  FieldKeys keys = {};
+  FieldLook look = {};
 };
 
 // The numeric modes as filters (index 0 is the first cell, where a minus
@@ -316,8 +278,8 @@ void field_input(Console& console, std::int16_t row, std::int16_t column, std::i
 // four cells or more; cut at the last cell otherwise), and what cannot be
 // shown (control characters, bytes that are not UTF-8; on a console whose
 // text is not UTF-8, anything but ASCII 32-126) is '?', each character,
-// in the text it holds. A picture, choices or yes_no keep their rules: such
-// a field holds only what they take. It refuses every key but resize_event.
+// in the text it holds. Every kind but Text keeps its rules: such a field
+// holds only what its kind takes. It refuses every key but resize_event.
 enum class FieldRole { entry, display };
 
 // Throws FieldOffScreen, naming the values, unless the field fits the screen.
@@ -374,6 +336,15 @@ class FieldEditor {
   void select_all();
   // The cursor back on its cell, shown, after the caller drew elsewhere.
   void resume();
+  // Puts text in at the cursor as a paste goes in (a barcode scanner's
+  // code, a pick from a list of the program's own): line breaks and tabs as
+  // spaces, control characters dropped, each character through the field's
+  // rules and its kind's, in the mode the field is in, over the selection
+  // where there is one; one undo step, the cursor after it. What does not
+  // fit is dropped with one beep pending. Returns whether all of it went
+  // in. Refused (false, a beep) in a shown field and while the field does
+  // not fit the screen.
+  bool insert_text(std::string_view text);
   // Replaces the text with one the field could hold (characters it can
   // show, within its limit, in its cells unless it scrolls; otherwise
   // FieldTextInvalid, nothing changed) and draws it where the field fits
@@ -382,15 +353,17 @@ class FieldEditor {
   void replace_text(const std::string& text);
   // Why the field's own rules refuse its text on leaving with a checked
   // key, before any check: "required" for an empty text where it is
-  // required, complete_number's message for an incomplete number (both
-  // rule_message when it is set); nothing when they accept it.
+  // required, then the kind's: complete_number's message for an incomplete
+  // number, "fill in every position" for a picture filled in part, a
+  // stepped number's bounds (each rule_message when it is set); nothing
+  // when they accept it.
   std::optional<std::string> rule_refusal() const;
   // Refuses the key just handled for a reason given by the caller: one beep
   // pending and the message shown as the field's check's would be.
   void refuse(const std::string& message);
 
   bool done() const;
-  // No text (a picture with no position filled).
+  // No text.
   bool empty() const;
   // Every position of the picture is filled, or the text takes every cell
   // (characters as many as max_length in a field that scrolls).
@@ -399,7 +372,8 @@ class FieldEditor {
   // a form hands it the keys that would move or submit.
   bool takes_every_key() const;
   // The field takes this key itself although it could end it or move from
-  // it: Up and Down with a history, Tab with something to complete.
+  // it: Up and Down with a history or in a stepped number, Tab with
+  // something to complete, F4 in a choice field.
   bool keeps_key(KeyPress key) const;
   bool beep_pending() const;
   bool insert_mode() const;

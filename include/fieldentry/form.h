@@ -56,6 +56,7 @@
 
 #include <fieldentry/console.h>
 #include <fieldentry/field_input.h>
+#include <fieldentry/form_colors.h>
 
 #include <functional>
 #include <memory>
@@ -92,10 +93,11 @@ struct FormField {
   std::string label = {};
   int label_row = 0;
   int label_column = 0;
-  // Where the field stands, its width, its limit, mode, mask, placeholder,
-  // filter and check; `text` is the initial value. The keys that end a
-  // field and the message's place are the form's: report_keys,
-  // report_home_end, checked_keys and the message options are not used.
+  // Where the field stands, its width, its kind, rules, look and keys;
+  // `text` is the initial value. The keys that end a field and the
+  // message's place are the form's: keys.report_keys, keys.report_home_end,
+  // rules.checked_keys and `message` are not used. A look.dim_foreground of
+  // -1 takes the form's colours' dim_foreground.
   FieldOptions field = {};
   // Shown, never entered; a program may set its value. It shows any value
   // (see Form::set_value), as FieldRole::display does: `text` and
@@ -105,20 +107,6 @@ struct FormField {
   // Filling the field (every position of its picture, or as many cells as
   // it is wide) moves on to the next field, as Tab does.
   bool autoskip = false;
-};
-
-struct FormColors {
-  int label_foreground = color::light_gray;
-  int label_background = color::black;
-  int field_foreground = color::white;
-  int field_background = color::blue;
-  int read_only_foreground = color::light_cyan;
-  int read_only_background = color::black;
-  int message_foreground = color::yellow;
-  int message_background = color::black;
-  // The editable fields' text style (text_style), for a screen without
-  // colours; labels, read-only fields and messages are plain.
-  int field_style = text_style::plain;
 };
 
 struct FormOptions {
@@ -223,6 +211,13 @@ class Form {
   //   In the field the user is in, the cursor goes after the text.
   // By name: std::out_of_range for a name no field has.
   void set_value(int index, const std::string& text);
+  // Puts text in at the cursor of the field the user is in, as a paste the
+  // user made goes in (FieldEditor::insert_text): through the field's rules,
+  // one undo step, on_change told when the value changed, and a filled
+  // autoskip field moves on. A barcode scanner's code, a pick from a list
+  // of the program's own. Returns whether all of it went in; false, with a
+  // beep pending, where no field is entered.
+  bool insert_text(std::string_view text);
   void set_value(std::string_view name, const std::string& text);
   // The user to that field, the cursor after its text, without checking
   // the field left (see the top of this file): std::out_of_range for an

@@ -67,6 +67,7 @@ class Form::State {
   const FormField& field(int index) const { return entry(index).spec; }
   const std::string& value(int index) const { return editor(index).work_text(); }
   void set_value(int index, const std::string& text);
+  bool insert_text(std::string_view text);
 
  private:
   struct Entry {
@@ -110,6 +111,7 @@ class Form::State {
   void hang_up();
   void click(MouseClick at);
   void edit(KeyPress key);
+  void edited(int index);
   void redraw_after_resize();
   void refuse() { beep_pending_ = true; }
   FieldRole role_of(const Entry& e) const {
@@ -197,6 +199,10 @@ void check_form_colors(const FormColors& colors) {
                                 " is not a colour: 0-15, or 16 for the terminal's own");
     }
   }
+  if (colors.dim_foreground != -1 && !is_console_color(colors.dim_foreground)) {
+    throw FieldOptionsInvalid("the form's dim_foreground " + std::to_string(colors.dim_foreground) +
+                              " is not a colour: 0-15, 16 for the terminal's own, or -1");
+  }
   if ((colors.field_style & ~text_style::all) != 0) {
     throw FieldOptionsInvalid("the form's field_style " + std::to_string(colors.field_style) +
                               " is not a text style: underline 1, reverse 2, or both");
@@ -218,14 +224,13 @@ void Form::State::prepare_entries(const Console& screen) {
     e.initial = spec.field.text;
     FieldOptions& field = e.editor_options;
     field = spec.field;
-    field.report_keys = false;
-    field.report_home_end = false;
-    field.check = {};
-    field.checked_keys = {};
-    field.message_row = options.message_row;
-    field.message_column = options.message_column;
-    field.message_foreground = options.colors.message_foreground;
-    field.message_background = options.colors.message_background;
+    field.keys.report_keys = false;
+    field.keys.report_home_end = false;
+    field.rules.check = {};
+    field.rules.checked_keys = {};
+    field.message = {options.message_row, options.message_column,
+                     options.colors.message_foreground, options.colors.message_background};
+    if (field.look.dim_foreground == -1) field.look.dim_foreground = options.colors.dim_foreground;
     const std::string which = "the field " + quoted(e.name) + ": ";
     try {
       check_field_options(screen, field, role_of(e));
@@ -458,10 +463,10 @@ void Form::State::go(int target, Direction direction, bool tabbed) {
 // Why the field's value cannot be submitted: its own rules' refusal (empty
 // where it is required, an incomplete number), or its check's.
 std::optional<std::string> Form::State::refusal_of(int index) const {
-  const FieldOptions& field = entry(index).spec.field;
+  const TextCheck& check = entry(index).spec.field.rules.check;
   if (std::optional<std::string> refusal = editor(index).rule_refusal()) return refusal;
-  if (!field.check) return std::nullopt;
-  return field.check(value(index));
+  if (!check) return std::nullopt;
+  return check(value(index));
 }
 
 bool Form::State::passes_check(int index) {
@@ -541,12 +546,27 @@ void Form::State::edit(KeyPress key) {
   FieldEditor& field = editor(current_);
   const std::string before = field.work_text();
   field.handle_key(key);
-  if (field.work_text() == before) return;
-  const int edited = current_;
-  if (options.on_change) options.on_change(*owner, edited);
-  // Filled, an autoskip field moves on as Tab would, but never round.
-  if (current_ == edited && entry(edited).spec.autoskip && field.full()) {
-    const int next = next_after(edited, false);
+  if (field.work_text() != before) edited(current_);
+}
+
+bool Form::State::insert_text(std::string_view text) {
+  if (current_ < 0) {
+    refuse();
+    return false;
+  }
+  FieldEditor& field = editor(current_);
+  const std::string before = field.work_text();
+  const bool all_in = field.insert_text(text);
+  if (field.work_text() != before) edited(current_);
+  return all_in;
+}
+
+// The user changed the field's value: the program hears of it, and a
+// filled autoskip field moves on as Tab would, but never round.
+void Form::State::edited(int index) {
+  if (options.on_change) options.on_change(*owner, index);
+  if (current_ == index && entry(index).spec.autoskip && editor(index).full()) {
+    const int next = next_after(index, false);
     if (next >= 0) go(next, Direction::forward);
   }
 }
@@ -666,6 +686,7 @@ std::vector<std::string> Form::values() const {
 }
 
 void Form::set_value(int index, const std::string& text) { state_->set_value(index, text); }
+bool Form::insert_text(std::string_view text) { return state_->insert_text(text); }
 void Form::go_to(int index) { state_->go_to(index); }
 
 void Form::go_to(std::string_view name) {

@@ -29,15 +29,17 @@ void FieldEditor::Field::dispatch_recorded(KeyPress key) {
   edit_kind_ = kind_of(key);
   recorded_ = false;
   cutting_ = false;
-  if (setup_.picture) {
-    // A picture is a few cells: its whole state is cheap to compare.
+  if (const std::vector<bool>* marks = kind_->marks()) {
+    // A kind with state beside the text keeps a few cells: its whole state
+    // is cheap to compare.
     const std::string shown = line_.text();
-    const std::vector<bool> filled = filled_;
+    const std::vector<bool> marks_before = *marks;
     const int cursor = cursor_;
     dispatch(key);
-    if (!restoring_ && (line_.text() != shown || filled_ != filled)) {
-      history_.record(
-          {edit_kind_, text_difference(shown, line_.text()), cursor, cursor_, filled, filled_});
+    const std::vector<bool>& marks_after = *kind_->marks();
+    if (!restoring_ && (line_.text() != shown || marks_after != marks_before)) {
+      steps_.record({edit_kind_, text_difference(shown, line_.text()), cursor, cursor_, marks_before,
+                     marks_after});
       recorded_ = true;
     }
   } else {
@@ -45,7 +47,7 @@ void FieldEditor::Field::dispatch_recorded(KeyPress key) {
   }
   restoring_ = false;
   last_was_cut_ = cutting_;
-  if (!recorded_ || key == ordinary(' ')) history_.seal();
+  if (!recorded_ || key == ordinary(' ')) steps_.seal();
 }
 
 bool FieldEditor::Field::editing_key(KeyPress key) {
@@ -61,43 +63,14 @@ bool FieldEditor::Field::editing_key(KeyPress key) {
       return true;
     }
   }
-  const bool readline =
+  const bool line_editing =
       key.extended ? key.code == scan::alt_b || key.code == scan::alt_f || key.code == scan::alt_d
                    : key.code > 0 && key.code < 32;
-  if (!readline) return false;
+  if (!line_editing) return false;
   // Alt with a letter is its scan code; the control characters keep theirs.
   const int code = key.extended ? -key.code : key.code;
-  if (!setup_.yes.empty()) {
-    // One character, either of two: nothing to move over, cut or swap.
-    if (key.extended || readline_key_code(code)) {
-      refuse();
-      return true;
-    }
-    return false;
-  }
-  return setup_.picture ? picture_readline_key(code) : readline_key(code);
-}
-
-// Whether the code is one of the line editor's keys.
-bool FieldEditor::Field::readline_key_code(int code) {
-  switch (code) {
-    case key::ctrl_a:
-    case key::ctrl_b:
-    case key::ctrl_d:
-    case key::ctrl_e:
-    case key::ctrl_f:
-    case key::ctrl_k:
-    case key::ctrl_t:
-    case key::ctrl_u:
-    case key::ctrl_w:
-    case key::ctrl_y:
-    case -scan::alt_b:
-    case -scan::alt_d:
-    case -scan::alt_f:
-      return true;
-    default:
-      return false;
-  }
+  if (code == key::ctrl_d) begin_edit(EditKind::deleting);
+  return kind_->line_key(code) || readline_key(code);
 }
 
 bool FieldEditor::Field::readline_key(int code) {
@@ -122,7 +95,6 @@ bool FieldEditor::Field::readline_key(int code) {
       move_word_right();
       return true;
     case key::ctrl_d:
-      begin_edit(EditKind::deleting);
       delete_under_cursor();
       return true;
     case key::ctrl_k:
@@ -148,69 +120,7 @@ bool FieldEditor::Field::readline_key(int code) {
   }
 }
 
-// In a picture the cursor stands on positions only: the moves are the
-// picture's own, a cut empties the positions it covers (the literals stay),
-// and Ctrl-T is refused, since two positions may take different characters.
-bool FieldEditor::Field::picture_readline_key(int code) {
-  using Direction = KillRing::Direction;
-  switch (code) {
-    case key::ctrl_a:
-      move_to(picture().first_position());
-      return true;
-    case key::ctrl_e:
-      move_to(picture_end());
-      return true;
-    case key::ctrl_b:
-      picture_move_left();
-      return true;
-    case key::ctrl_f:
-      picture_move_right();
-      return true;
-    case -scan::alt_b:
-      picture_move_word_left();
-      return true;
-    case -scan::alt_f:
-      picture_move_word_right();
-      return true;
-    case key::ctrl_d:
-      begin_edit(EditKind::deleting);
-      picture_delete();
-      return true;
-    case key::ctrl_k:
-      picture_cut(cursor_, picture().size(), Direction::forward);
-      return true;
-    case key::ctrl_u:
-      picture_cut(0, cursor_, Direction::backward);
-      return true;
-    case key::ctrl_w:
-      picture_cut(picture_word_start_before(), cursor_, Direction::backward);
-      return true;
-    case -scan::alt_d:
-      picture_cut(cursor_, picture_word_end_after(), Direction::forward);
-      return true;
-    case key::ctrl_y:
-      yank();
-      return true;
-    case key::ctrl_t:
-      refuse();
-      return true;
-    default:
-      return false;
-  }
-}
-
 // ---- cuts, yank and transpose ----
-
-// Alt-D's end: past the spaces, then past the word (the end of the text
-// under a mask, as the word moves go).
-int FieldEditor::Field::word_end_after() const {
-  const int size = line_.size();
-  if (look().mask != MaskKind::none) return size;
-  int i = cursor_;
-  while (i < size && line_.character(i) == " ") ++i;
-  while (i < size && line_.character(i) != " ") ++i;
-  return i;
-}
 
 void FieldEditor::Field::cut(int from, int to, KillRing::Direction direction) {
   if (from >= to) return refuse();
@@ -218,10 +128,10 @@ void FieldEditor::Field::cut(int from, int to, KillRing::Direction direction) {
   const int cursor = cursor_;
   bool fits = true;
   begin_edit(EditKind::other);
-  edit_by(from, [&] {
+  edit(from, [&] {
     const GraphemeLine::Mark mark = line_.mark();
     for (int i = from; i < to; ++i) line_.drop_after();
-    fits = cut_fits();
+    fits = deletion_fits();
     if (!fits) line_.restore(mark);
     return fits;
   });
@@ -229,50 +139,11 @@ void FieldEditor::Field::cut(int from, int to, KillRing::Direction direction) {
     cursor_ = cursor;
     return refuse();
   }
-  kill_.cut(taken, direction, last_was_cut_);
-  cutting_ = true;
+  cut_taken(taken, direction);
 }
 
-// What is left joins at the cut as a deletion's neighbours do: it must fit
-// the field, and in a choice field still start a choice.
-bool FieldEditor::Field::cut_fits() const {
-  if (!join_fits()) return false;
-  if (!setup_.choices) return true;
-  std::string left(line_.text_before());
-  left.append(line_.text_after(line_.mark()));
-  return matches_a_choice(left);
-}
-
-// Words in a picture are the runs of positions between literals.
-int FieldEditor::Field::picture_word_start_before() const {
-  int i = picture().position_before_or_at(cursor_ - 1);
-  if (i < 0) return cursor_;
-  while (picture().is_position(i - 1)) --i;
-  return i;
-}
-
-int FieldEditor::Field::picture_word_end_after() const {
-  int i = picture().position_from(cursor_);
-  while (picture().is_position(i)) ++i;
-  return i;
-}
-
-void FieldEditor::Field::picture_cut(int from, int to, KillRing::Direction direction) {
-  std::string taken;
-  int first = -1;
-  for (int i = from; i < to && i < picture().size(); ++i) {
-    if (!picture().is_position(i) || !filled_[static_cast<std::size_t>(i)]) continue;
-    taken += line_.character(i);
-    if (first < 0) first = i;
-  }
-  if (first < 0) return refuse();
-  for (int i = first; i < to && i < picture().size(); ++i) {
-    if (picture().is_position(i) && filled_[static_cast<std::size_t>(i)]) picture_clear(i);
-  }
-  if (direction == KillRing::Direction::backward) cursor_ = picture().position_from(from);
-  update_value();
-  show({first, true, line_.size()});
-  kill_.cut(taken, direction, last_was_cut_);
+void FieldEditor::Field::cut_taken(std::string_view text, KillRing::Direction direction) {
+  kill_.cut(text, direction, last_was_cut_);
   cutting_ = true;
 }
 
@@ -282,10 +153,10 @@ void FieldEditor::Field::yank() {
   if (kill_.empty()) return refuse();
   begin_edit(EditKind::other);
   paste_.start();
-  paste_filler_.reset();
-  const bool refused =
-      setup_.picture ? picture_paste(kill_.text()) : insert_as_pasted(kill_.text());
-  paste_filler_.reset();
+  kind_->paste_started();
+  const std::optional<bool> refused_by_kind = kind_->paste(kill_.text());
+  const bool refused = refused_by_kind ? *refused_by_kind : insert_as_pasted(kill_.text());
+  kind_->paste_started();
   if (refused) refuse();
 }
 
@@ -293,7 +164,7 @@ bool FieldEditor::Field::insert_as_pasted(std::string_view text) {
   const int cursor = cursor_;
   bool refused = false;
   bool taken = false;
-  edit_by(replacing_ ? 0 : cursor_, [&] {
+  edit(replacing_ ? 0 : cursor_, [&] {
     const GraphemeLine::Mark mark = line_.mark();
     if (replacing_) drop_all_after();
     const PasteFeeder::Fed fed = paste_.feed(text, *this);
@@ -320,7 +191,7 @@ void FieldEditor::Field::transpose() {
   bool taken = false;
   begin_edit(EditKind::other);
   try {
-    edit_by(at, [&] {
+    edit(at, [&] {
       const GraphemeLine::Mark mark = line_.mark();
       line_.drop_after();
       line_.drop_after();
@@ -353,36 +224,25 @@ bool FieldEditor::Field::offer_character(std::string_view character) {
 // Records the change made since the text was opened; the cursor after it
 // comes once the text is closed.
 bool FieldEditor::Field::record_open(const GraphemeLine::Mark& opened, int cursor_before) {
-  if (!setup_.editing_keys || restoring_) return false;
+  // A kind with marks has its keys recorded whole (dispatch_recorded).
+  if (!setup_.editing_keys || restoring_ || kind_->marks()) return false;
   // Pre: the text is open where it was opened at `opened`; what the change
   // dropped is still in the gap, what it pushed is before the place.
   const std::string_view was_after = line_.text_after(opened);
-  const std::string_view now_after = line_.text_after(line_.mark());
-  history_.record(edit_kind_, opened.bytes,
-                  was_after.substr(0, was_after.size() - now_after.size()),
-                  line_.text_before().substr(opened.bytes), cursor_before);
+  const std::string_view now_after = line_.text_after();
+  steps_.record(edit_kind_, opened.bytes, was_after.substr(0, was_after.size() - now_after.size()),
+                line_.text_before().substr(opened.bytes), cursor_before);
   recorded_ = true;
   return true;
 }
 
 void FieldEditor::Field::record_replacement(const std::string& before, int cursor_before) {
   if (!setup_.editing_keys || restoring_) return;
-  history_.seal();
-  history_.record(
+  steps_.seal();
+  steps_.record(
       {EditKind::other, text_difference(before, line_.text()), cursor_before, cursor_, {}, {}});
-  history_.seal();
+  steps_.seal();
   recorded_ = true;
-}
-
-void FieldEditor::Field::replace_with(const std::string& text) {
-  const std::string before = line_.text();
-  const int cursor = cursor_;
-  line_.assign(text);
-  cursor_ = line_.size();
-  if (setup_.choices) update_choice();
-  clear_selection();
-  if (fits_screen_) draw_all(true);
-  record_replacement(before, cursor);
 }
 
 namespace {
@@ -396,39 +256,35 @@ bool holds(const std::string& text, std::size_t at, const std::string& part) {
 }  // namespace
 
 void FieldEditor::Field::undo() {
-  const EditHistory::Step* step = history_.undo();
+  const UndoSteps::Step* step = steps_.undo();
   if (step == nullptr) return refuse();
   const std::string& text = line_.text();
   if (!holds(text, step->change.at, step->change.inserted)) {
     // Changed by a way no step saw: no step can be trusted any more.
-    history_.clear();
+    steps_.clear();
     return refuse();
   }
-  restore_text(undo_change(text, step->change), step->cursor_before, step->filled_before);
+  restore_text(undo_change(text, step->change), step->cursor_before, step->marks_before);
 }
 
 void FieldEditor::Field::redo() {
-  const EditHistory::Step* step = history_.redo();
+  const UndoSteps::Step* step = steps_.redo();
   if (step == nullptr) return refuse();
   const std::string& text = line_.text();
   if (!holds(text, step->change.at, step->change.removed)) {
-    history_.clear();
+    steps_.clear();
     return refuse();
   }
-  restore_text(apply_change(text, step->change), step->cursor_after, step->filled_after);
+  restore_text(apply_change(text, step->change), step->cursor_after, step->marks_after);
 }
 
 void FieldEditor::Field::restore_text(const std::string& text, int cursor,
-                                      const std::vector<bool>& filled) {
+                                      const std::vector<bool>& marks) {
   restoring_ = true;
   line_.assign(text);
-  if (setup_.picture) {
-    filled_ = filled;
-    update_value();
-  }
+  if (kind_->marks()) kind_->restore_marks(marks);
+  kind_->changed();
   cursor_ = std::min(cursor, line_.size());
-  if (setup_.choices) update_choice();
-  paste_filler_.reset();
   view_.restart();
   if (fits_screen_) draw_all(true);
 }

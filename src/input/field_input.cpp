@@ -31,6 +31,7 @@ void FieldEditor::leave() { field_->leave(); }
 void FieldEditor::enter(bool insert) { field_->enter(insert); }
 void FieldEditor::select_all() { field_->select_all(); }
 void FieldEditor::resume() { field_->resume(); }
+bool FieldEditor::insert_text(std::string_view text) { return field_->insert_text(text); }
 void FieldEditor::replace_text(const std::string& text) { field_->replace_text(text); }
 void FieldEditor::refuse(const std::string& message) { field_->refuse_with(message); }
 std::optional<std::string> FieldEditor::rule_refusal() const { return field_->rule_refusal(); }

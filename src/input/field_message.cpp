@@ -6,7 +6,7 @@
 
 namespace fieldentry {
 
-FieldMessage::FieldMessage(Console& console, FieldMessagePlace place, int field_row,
+FieldMessage::FieldMessage(Console& console, MessagePlace place, int field_row,
                            int field_column, bool utf8, int foreground, int background)
     : console_(console),
       place_(place),

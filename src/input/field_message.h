@@ -3,24 +3,18 @@
 #pragma once
 
 #include <fieldentry/console.h>
+#include <fieldentry/field_input.h>
 
 #include <string>
 #include <string_view>
 
 namespace fieldentry {
 
-struct FieldMessagePlace {
-  int row = 0;  // 0: no message
-  int column = 1;
-  int foreground = -1;  // -1: the field's
-  int background = -1;
-};
-
 class FieldMessage {
  public:
   // `field_row` and `field_column` are the field's first cell; the field
   // draws in `foreground` on `background`.
-  FieldMessage(Console& console, FieldMessagePlace place, int field_row, int field_column,
+  FieldMessage(Console& console, MessagePlace place, int field_row, int field_column,
                bool utf8, int foreground, int background);
 
   // Shows the message (replacing one shown) where the screen has room for
@@ -37,7 +31,7 @@ class FieldMessage {
   void write(std::string_view text, int cursor_column);
 
   Console& console_;
-  FieldMessagePlace place_;
+  MessagePlace place_;
   int field_row_;
   int field_column_;
   bool utf8_;

@@ -9,13 +9,12 @@
 namespace fieldentry {
 
 TextRange FieldEditor::Field::selection() const {
-  if (selection_anchor_ < 0) return {};
-  return {std::min(selection_anchor_, cursor_), std::max(selection_anchor_, cursor_)};
+  if (selection_.anchor < 0) return {};
+  return {std::min(selection_.anchor, cursor_), std::max(selection_.anchor, cursor_)};
 }
 
 bool FieldEditor::Field::takes_selection() const {
-  return setup_.editing_keys && !setup_.picture && !setup_.choices && setup_.yes.empty() &&
-         !setup_.display;
+  return setup_.editing_keys && kind_->selects() && !setup_.display;
 }
 
 // The selection's keys, and the keys that do otherwise while there is one;
@@ -31,7 +30,7 @@ bool FieldEditor::Field::selection_key(int scan_code) {
       refuse();
       return true;
     }
-    keeps_selection_ = true;
+    selection_.kept = true;
     if (const int target = move_target(move_of_selecting(scan_code)); target >= 0) {
       select_to(target);
     } else {
@@ -91,9 +90,9 @@ int FieldEditor::Field::move_target(int scan_code) const {
 }
 
 void FieldEditor::Field::select_to(int target) {
-  if (selection_anchor_ < 0) selection_anchor_ = cursor_;
+  if (selection_.anchor < 0) selection_.anchor = cursor_;
   cursor_ = target;
-  if (cursor_ == selection_anchor_) selection_anchor_ = -1;
+  if (cursor_ == selection_.anchor) selection_.anchor = -1;
   view_.select(selection());
   show({});
 }
@@ -107,26 +106,26 @@ bool FieldEditor::Field::move_dropping_selection(int target) {
 
 void FieldEditor::Field::select_all() {
   if (!takes_selection() || empty()) return;
-  selection_anchor_ = 0;
+  selection_.anchor = 0;
   cursor_ = line_.size();
   view_.select(selection());
   if (fits_screen_) show({});
 }
 
 void FieldEditor::Field::clear_selection() {
-  selection_anchor_ = -1;
+  selection_.anchor = -1;
   view_.select({});
 }
 
 void FieldEditor::Field::drop_selection() {
-  if (selection_anchor_ < 0 && view_.selected().empty()) return;
+  if (selection_.anchor < 0 && view_.selected().empty()) return;
   clear_selection();
   show({});
 }
 
 // After a key: one that neither kept the selection nor was refused lets it go.
 void FieldEditor::Field::settle_selection() {
-  if (selection_anchor_ < 0 || keeps_selection_ || refused_) return;
+  if (selection_.anchor < 0 || selection_.kept || refused_) return;
   drop_selection();
 }
 
@@ -134,7 +133,7 @@ void FieldEditor::Field::delete_selection() {
   const TextRange selected = selection();
   view_.select({});
   if (delete_range(selected)) {
-    selection_anchor_ = -1;
+    selection_.anchor = -1;
     return;
   }
   view_.select(selected);
@@ -151,8 +150,8 @@ int FieldEditor::Field::edit_start() const {
 bool FieldEditor::Field::drop_replaced() {
   const TextRange selected = selection();
   if (!selected.empty()) {
-    over_selection_ = true;
-    replaced_selection_ = selected;
+    selection_.typed_over = true;
+    selection_.replaced = selected;
     view_.select({});
   }
   if (replacing_) {
@@ -164,20 +163,20 @@ bool FieldEditor::Field::drop_replaced() {
 }
 
 void FieldEditor::Field::replaced(bool taken) {
-  if (!std::exchange(over_selection_, false)) return;
+  if (!std::exchange(selection_.typed_over, false)) return;
   if (taken) {
-    selection_anchor_ = -1;
+    selection_.anchor = -1;
   } else {
     // The edit closed with the cursor where it opened; the caller puts it
     // back, and the selection is as it was.
-    view_.select(replaced_selection_);
+    view_.select(selection_.replaced);
   }
 }
 
 // The selection, or the whole text without one, to the clipboard; never
 // what a mask hides.
 void FieldEditor::Field::copy_to_clipboard() {
-  keeps_selection_ = true;
+  selection_.kept = true;
   if (look().mask != MaskKind::none) return refuse();
   const TextRange selected = selection();
   const std::string_view copied =

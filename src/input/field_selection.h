@@ -2,7 +2,7 @@
 // leaves an anchor behind; the characters between them are the selection.
 // Typing, a paste, Backspace and Delete replace or remove it, a moving key
 // without Shift lets it go (Left and Right to its ends), Alt-W copies it to
-// the clipboard. Fields with a picture, choices or yes/no take none of this.
+// the clipboard. A kind may take none of this (KindEditing::selects).
 #pragma once
 
 #include <fieldentry/console.h>

@@ -1,21 +1,21 @@
 // What a field is, once its options have been checked: the rules its keys
-// follow, named, and how it shows its text. The classic call and the
-// options are two ways of filling in one FieldSetup; nothing past this file
-// asks which call a field serves.
+// follow, named, how it shows its text, and its kind. The classic call and
+// the options are two ways of filling in one FieldSetup; nothing past this
+// file asks which call a field serves. The checks every kind's options and
+// texts go through are here too.
 #pragma once
 
 #include <fieldentry/field_input.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "input/field_choices.h"
-#include "input/field_message.h"
-#include "input/field_picture.h"
 #include "input/field_view.h"
 #include "input/grapheme_line.h"
+#include "input/kinds/kind_editing.h"
 
 namespace fieldentry {
 
@@ -34,7 +34,6 @@ struct FieldSetup {
   // whatever the field takes of them.
   bool console_utf8 = false;
   int max_length = 0;  // characters, or unlimited_length
-  int numeric = any_text;
 
   // The keys' rules.
   bool report_keys = false;      // Tab, F1-F10, Up, Down, Page Up, Page Down
@@ -45,41 +44,27 @@ struct FieldSetup {
   // The readline keys, undo and redo, selection, history and suggestions;
   // never in the classic call.
   bool editing_keys = false;
-  // Recall and suggestions, for a field of text with editing keys only.
-  const FieldHistory* history = nullptr;
-  Suggestions suggest = {};
+  bool first_key_replaces = false;
+  bool start_after_text = false;
 
   CharacterFilter filter = {};
-  // A numeric field's complete_number on leaving, unless the options let
-  // an incomplete number through (and never in the classic call).
-  TextCheck number_rule = {};
   TextCheck check = {};
   std::vector<int> checked_keys = {};
   bool required = false;
   std::string rule_message = {};
-  bool first_key_replaces = false;
-  // A choice field's list.
-  std::optional<FieldChoices> choices = std::nullopt;
-  // A yes/no field's two characters, yes first; empty otherwise.
-  std::string yes = {};
-  std::string no = {};
-  FieldMessagePlace message = {};
-  FieldLook look = {};
-  // A picture's positions and literals, and what a position not filled
-  // shows.
-  std::optional<FieldPicture> picture = std::nullopt;
-  std::string picture_blank = {};
-  std::vector<bool> picture_filled = {};  // of the initial text
+  MessagePlace message = {};
+  ViewLook look = {};
   std::string text = {};
   // Shown, never entered (FieldRole::display): every key but a resize is
-  // refused, and it holds any text, its unshowable characters as '?',
-  // unless a picture, choices or yes/no say what it holds.
+  // refused; a Text holds any text, its unshowable characters as '?'.
   bool display = false;
+  std::unique_ptr<KindEditing> kind;
 
   GraphemeLine::Characters characters() const {
     return typed == Typed::showable ? GraphemeLine::Characters::clusters
                                     : GraphemeLine::Characters::bytes;
   }
+  bool utf8() const { return typed == Typed::showable; }
   // The highest code point typed, for the fields that take ASCII alone.
   char32_t highest_ascii() const { return typed == Typed::classic_ascii ? 125 : 126; }
 };
@@ -91,22 +76,37 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
 // Throws FieldOffScreen, FieldTextInvalid or FieldOptionsInvalid.
 FieldSetup options_setup(const Console& console, const FieldOptions& options,
                          FieldRole role = FieldRole::entry);
-// The text a field holds when it is given `text`: a shown field's with '?'
-// for each character it cannot show; `text` itself otherwise.
-std::string held_text(const FieldSetup& setup, std::string_view text);
-// Throws FieldTextInvalid unless the field could hold the text: characters
-// it can show, within its limit, in its cells unless it scrolls.
-void check_replacement_text(const FieldSetup& setup, std::string_view text);
-// A text in a field with a picture: the picture as shown (literals, the
-// characters filled in, the blank elsewhere) and which positions are
-// filled. Throws FieldTextInvalid for a text the picture cannot take.
-struct PictureText {
-  std::string shown;
-  std::vector<bool> filled;
-};
-PictureText picture_text(const FieldSetup& setup, std::string_view text);
 
 // Whether a field of that place and width lies on a screen of that size.
 bool field_fits(int rows, int columns, int row, int column, int width);
+
+// ---- texts, as every kind checks them ----
+
+// The characters of a text as the field counts them: grapheme clusters on
+// a UTF-8 console, bytes otherwise.
+std::vector<std::string_view> characters_of(std::string_view text, bool utf8);
+int cells_of(std::string_view character, bool utf8);
+// Exactly one character, one cell wide, that can be shown (a mask, a blank).
+bool one_cell_character(std::string_view text, bool utf8);
+// FieldTextInvalid, saying why, unless every character of `text` can be
+// shown; `what` names the text ("the initial text").
+void check_showable(std::string_view text, bool utf8, const std::string& what);
+// The text with '?' for each character that cannot be shown, as the
+// screen draws it.
+std::string safe_text(std::string_view text, bool utf8);
+
+// A text's characters, their cells and the widest one's.
+struct TextMeasure {
+  int count = 0;
+  int cells = 0;
+  int widest = 0;
+};
+TextMeasure measure_text(std::string_view text, bool utf8);
+
+// FieldTextInvalid unless a field of text could hold `text`: characters it
+// can show, within its limit, in its cells unless it scrolls, none wider
+// than it can show.
+void check_text_fits(const FieldSetup& setup, std::string_view text,
+                     const std::string& what = "the text");
 
 }  // namespace fieldentry

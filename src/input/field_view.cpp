@@ -4,7 +4,7 @@
 
 namespace fieldentry {
 
-void lay_out(const GraphemeLine& line, const FieldLook& look, int first, FieldLayout& layout) {
+void lay_out(const GraphemeLine& line, const ViewLook& look, int first, FieldLayout& layout) {
   layout.offsets.assign(1, 0);
   layout.left_marker = false;
   layout.right_marker = false;
@@ -33,7 +33,7 @@ void lay_out(const GraphemeLine& line, const FieldLook& look, int first, FieldLa
   layout.last = i;
 }
 
-bool shows_cursor(const FieldLayout& layout, const FieldLook& look, int cursor, int size) {
+bool shows_cursor(const FieldLayout& layout, const ViewLook& look, int cursor, int size) {
   if (look.mask == MaskKind::hidden) return true;
   if (cursor < layout.first || cursor > layout.last) return false;
   if (cursor < layout.last) return true;
@@ -42,7 +42,7 @@ bool shows_cursor(const FieldLayout& layout, const FieldLook& look, int cursor, 
   return layout.last == size && layout.text_end() <= (look.scrolls ? look.width - 1 : look.width);
 }
 
-int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int previous,
+int first_shown(const GraphemeLine& line, const ViewLook& look, int cursor, int previous,
                 FieldLayout& layout) {
   if (!look.scrolls || look.from_start || look.mask == MaskKind::hidden) {
     lay_out(line, look, 0, layout);
@@ -80,7 +80,7 @@ int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int
   return first;
 }
 
-int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor) {
+int cursor_cell(const FieldLayout& layout, const ViewLook& look, int cursor) {
   if (look.mask == MaskKind::hidden) return 0;
   return layout.offset_of(std::clamp(cursor, layout.first, layout.last));
 }
@@ -92,7 +92,7 @@ std::string_view FieldCells::text_of(int from, int to) const {
   return std::string_view(text_).substr(start, last.start + last.size - start);
 }
 
-void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
+void fill_cells(const GraphemeLine& line, const ViewLook& look, const FieldLayout& layout,
                 FieldCells& cells, TextRange selected) {
   cells.clear();
   int x = 0;
@@ -183,15 +183,28 @@ void FieldPainter::place_cursor(int cursor_cell) {
   }
 }
 
+void write_dimmed(Console& console, std::string_view text, int dim_foreground, int foreground,
+                  int background) {
+  const bool underline_switched = dim_foreground == foreground;
+  const int style = console.text_style();
+  if (underline_switched) console.set_text_style(style ^ text_style::underline);
+  console.set_colors(dim_foreground, background);
+  console.write_text(text);
+  console.set_colors(foreground, background);
+  if (underline_switched) console.set_text_style(style);
+}
+
 void FieldPainter::write(const std::vector<FieldPiece>& pieces) {
   for (const FieldPiece& piece : pieces) {
-    if (piece.dim) console_.set_colors(dim_foreground_, background_);
+    if (piece.dim) {
+      write_dimmed(console_, piece.text, dim_foreground_, foreground_, background_);
+      continue;
+    }
     // Flipped rather than set, so a selection shows in a field drawn reversed.
     const int style = console_.text_style();
     if (piece.reverse) console_.set_text_style(style ^ text_style::reverse);
     console_.write_text(piece.text);
     if (piece.reverse) console_.set_text_style(style);
-    if (piece.dim) console_.set_colors(foreground_, background_);
   }
 }
 
@@ -205,7 +218,7 @@ void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiec
   }
 }
 
-FieldView::FieldView(Console& console, int row, int column, const FieldLook& look, int foreground,
+FieldView::FieldView(Console& console, int row, int column, const ViewLook& look, int foreground,
                      int background)
     : look_(look),
       painter_(console, row, column, look.width, foreground, background, look.dim_foreground) {}

@@ -64,7 +64,7 @@ class FieldCells {
   std::vector<Cell> cells_;
 };
 
-struct FieldLook {
+struct ViewLook {
   int width = 1;
   // The text may be wider than the field: it scrolls, and the cursor stands
   // in the field; otherwise the text fits and the cursor may stand just
@@ -107,7 +107,7 @@ struct FieldLook {
 };
 
 // Cells character i takes in the field.
-inline int shown_cells(const GraphemeLine& line, int i, const FieldLook& look) {
+inline int shown_cells(const GraphemeLine& line, int i, const ViewLook& look) {
   return look.shown_cells(line.cells(i));
 }
 
@@ -125,15 +125,15 @@ struct FieldLayout {
   int text_end() const { return offsets.back(); }
 };
 
-void lay_out(const GraphemeLine& line, const FieldLook& look, int first, FieldLayout& layout);
-bool shows_cursor(const FieldLayout& layout, const FieldLook& look, int cursor, int size);
+void lay_out(const GraphemeLine& line, const ViewLook& look, int first, FieldLayout& layout);
+bool shows_cursor(const FieldLayout& layout, const ViewLook& look, int cursor, int size);
 // The first character to show so that the cursor is in sight, as close to
 // `previous` as can be, but with no cell left empty at the end while text
 // is hidden at the start. Leaves `layout` laid out from it.
-int first_shown(const GraphemeLine& line, const FieldLook& look, int cursor, int previous,
+int first_shown(const GraphemeLine& line, const ViewLook& look, int cursor, int previous,
                 FieldLayout& layout);
 // The cell the cursor stands on, from the field's first.
-int cursor_cell(const FieldLayout& layout, const FieldLook& look, int cursor);
+int cursor_cell(const FieldLayout& layout, const ViewLook& look, int cursor);
 // Characters [from, to) of the text; empty when from >= to.
 struct TextRange {
   int from = 0;
@@ -142,7 +142,7 @@ struct TextRange {
   bool holds(int i) const { return i >= from && i < to; }
 };
 
-void fill_cells(const GraphemeLine& line, const FieldLook& look, const FieldLayout& layout,
+void fill_cells(const GraphemeLine& line, const ViewLook& look, const FieldLayout& layout,
                 FieldCells& cells, TextRange selected = {});
 
 // Text written in one piece, dimmed (the placeholder, in dark grey) or not,
@@ -154,6 +154,14 @@ struct FieldPiece {
 };
 // Cells [from, to) of `cells` as pieces, one for each run alike.
 void add_pieces(const FieldCells& cells, int from, int to, std::vector<FieldPiece>& pieces);
+
+// The one way dimmed text is drawn (the placeholder, a choice's untyped
+// rest, a suggestion): in the dim foreground on the field's background,
+// and where that is the field's own foreground (a screen without colours,
+// NO_COLOR) with the underline switched, so that it is told apart from
+// typed text either way. The field's colours and style after it.
+void write_dimmed(Console& console, std::string_view text, int dim_foreground, int foreground,
+                  int background);
 
 // Cells [from, to) of a field; empty when from >= to.
 struct CellRange {
@@ -212,10 +220,10 @@ struct FieldChange {
 // painter that brings the console in line with them.
 class FieldView {
  public:
-  FieldView(Console& console, int row, int column, const FieldLook& look, int foreground,
+  FieldView(Console& console, int row, int column, const ViewLook& look, int foreground,
             int background);
 
-  const FieldLook& look() const { return look_; }
+  const ViewLook& look() const { return look_; }
   // Every cell, the view following the cursor (the cursor moved always
   // when move_always).
   void draw_all(const GraphemeLine& line, int cursor, bool move_always);
@@ -249,7 +257,7 @@ class FieldView {
   // with are then made those shown as the first one comes.
   bool by_cells(const GraphemeLine& line);
 
-  FieldLook look_;
+  ViewLook look_;
   FieldPainter painter_;
   int view_first_ = 0;
   int text_end_ = 0;  // the cell after the text shown

@@ -85,6 +85,8 @@ class GraphemeLine {
   void restore(const Mark& mark);
   // What text_after() was at the mark.
   std::string_view text_after(const Mark& mark) const;
+  // The text after the place, while open.
+  std::string_view text_after() const;
 
   // The first character the edit changed or moved, so far; after close(),
   // also the one after the last it changed (the characters after that are
@@ -108,7 +110,6 @@ class GraphemeLine {
   };
 
   int cells_of(std::string_view character) const;
-  std::string_view text_after() const;
   int cluster_end_within(int first, int cells) const;
   int cluster_cells_before(int i) const;
   const Char& char_at(int i) const;

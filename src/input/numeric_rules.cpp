@@ -60,6 +60,29 @@ bool numeric_key_allowed(int numeric, char c, std::string_view before, std::stri
   return base;
 }
 
+bool numeric_text_allowed(int numeric, std::string_view before, std::string_view after) {
+  bool point = false;
+  long decimals = 0;
+  const long most = numeric > 0 ? numeric : 0;
+  std::size_t index = 0;
+  for (const std::string_view part : {before, after}) {
+    for (const char c : part) {
+      if (c == '-' && index == 0) {
+        // a sign, first only
+      } else if (c == '.') {
+        if (point || numeric == whole_number) return false;
+        point = true;
+      } else if (!is_digit(c)) {
+        return false;
+      } else if (point && ++decimals > most) {
+        return false;
+      }
+      ++index;
+    }
+  }
+  return true;
+}
+
 bool numeric_key_allowed(int numeric, char c, std::string_view work_text, bool at_first_cell) {
   return numeric_key_allowed(numeric, c, work_text, {}, at_first_cell);
 }

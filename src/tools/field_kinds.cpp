@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <variant>
 
 #include "tools/arguments.h"
 
@@ -30,8 +32,8 @@ constexpr std::array<KindName, 8> named_kinds = {{
     {"choice", Kind::choice, any_text},
 }};
 
-constexpr std::array<std::string_view, 6> valued_options = {
-    "--picture", "--range", "--pattern", "--choices", "--date-format", "--message"};
+constexpr std::array<std::string_view, 7> valued_options = {
+    "--picture", "--range", "--step", "--pattern", "--choices", "--date-format", "--message"};
 
 std::string_view name_of(const KindOptions& kind) {
   if (kind.kind == Kind::decimals) return "decimal";
@@ -43,6 +45,21 @@ std::string_view name_of(const KindOptions& kind) {
 
 bool is_number(Kind kind) { return kind == Kind::whole || kind == Kind::decimals; }
 bool is_calendar(Kind kind) { return kind == Kind::date || kind == Kind::time; }
+// The kinds that are a field of text, where a mask and a limit go.
+bool is_text(const KindOptions& kind) {
+  switch (kind.kind) {
+    case Kind::text:
+      return !kind.picture;
+    case Kind::whole:
+      return !kind.step;
+    case Kind::decimals:
+    case Kind::mask:
+    case Kind::ipv4:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Throws unless the options given are ones the kind takes.
 void check_fit(const KindOptions& kind) {
@@ -53,6 +70,10 @@ void check_fit(const KindOptions& kind) {
     }
   };
   if (kind.picture) refuse_unless(kind.kind == Kind::text, "--picture");
+  if (kind.partial) refuse_unless(kind.kind == Kind::text && kind.picture, "--partial");
+  if (kind.step) refuse_unless(kind.kind == Kind::whole, "--step");
+  if (kind.mask) refuse_unless(is_text(kind), "--mask");
+  if (kind.max_length != 0) refuse_unless(is_text(kind), "--max-length");
   if (kind.range) refuse_unless(is_number(kind.kind) || is_calendar(kind.kind), "--range");
   if (kind.pattern) {
     refuse_unless(kind.kind != Kind::yesno && kind.kind != Kind::choice, "--pattern");
@@ -76,8 +97,34 @@ void check_choices(const std::vector<std::string>& choices) {
   }
 }
 
+// A --range side as a stepped number's bound: a whole number that fits.
+std::optional<long long> step_bound(const std::optional<std::string>& side) {
+  if (!side) return std::nullopt;
+  long long value = 0;
+  const char* end = side->data() + side->size();
+  const auto [stop, failure] = std::from_chars(side->data(), end, value);
+  if (failure != std::errc() || stop != end) {
+    throw FieldOptionsInvalid("--range: " + shown_on_one_line(*side) +
+                              " is not a whole number a stepped field can count to");
+  }
+  return value;
+}
+
+// A field of text: the numeric mode, the mask and the limit.
+Text text_of(const KindOptions& kind) {
+  return {.numeric = kind.numeric, .max_length = kind.max_length, .mask = kind.mask};
+}
+
 // The field itself refuses an incomplete number, in rule_message's words.
-TextCheck number_check(const KindOptions& kind) {
+TextCheck number_check(const KindOptions& kind, FieldOptions& field) {
+  if (kind.step) {
+    const auto range = kind.range.value_or(std::pair<std::optional<std::string>,
+                                                     std::optional<std::string>>{});
+    field.kind = SteppedNumber{*kind.step, step_bound(range.first), step_bound(range.second)};
+    // The bounds are the field's own rule.
+    return {};
+  }
+  field.kind = text_of(kind);
   if (!kind.range) return {};
   return range_check(kind.numeric, kind.range->first, kind.range->second, kind.message);
 }
@@ -87,41 +134,48 @@ TextCheck calendar_check(const KindOptions& kind, FieldOptions& field) {
   const std::optional<std::string> latest = kind.range ? kind.range->second : std::nullopt;
   if (kind.kind == Kind::date) {
     const std::string format = kind.date_format.value_or(std::string(default_date_format));
-    field.picture = date_picture(format);
+    field.kind = Picture{date_picture(format)};
     return date_check(format, earliest, latest, kind.message);
   }
   const std::string format = kind.date_format.value_or(std::string(default_time_format));
-  field.picture = time_picture(format);
+  field.kind = Picture{time_picture(format)};
   return time_check(format, earliest, latest, kind.message);
 }
 
-// The kind's own check, with what else the kind sets in the field.
+// The kind's own check, with the kind it makes of the field.
 TextCheck kind_check(const KindOptions& kind, FieldOptions& field) {
   switch (kind.kind) {
     case Kind::whole:
     case Kind::decimals:
-      field.numeric = kind.numeric;
-      return number_check(kind);
-    case Kind::mask:
-      field.mask = "*";
+      return number_check(kind, field);
+    case Kind::mask: {
+      Text text = text_of(kind);
+      text.mask = "*";
+      field.kind = std::move(text);
       return {};
+    }
     case Kind::date:
     case Kind::time:
       return calendar_check(kind, field);
     case Kind::ipv4:
-      field.filter = ipv4_filter();
+      field.kind = text_of(kind);
+      field.rules.filter = ipv4_filter();
       return ipv4_check(kind.message);
     case Kind::yesno:
-      field.yes_no = "YN";
+      field.kind = YesNo{"YN"};
       return {};
     case Kind::choice:
       check_choices(*kind.choices);
-      field.choices = *kind.choices;
+      field.kind = Choices{*kind.choices};
       return {};
     case Kind::text:
       break;
   }
-  if (kind.picture) field.picture = *kind.picture;
+  if (kind.picture) {
+    field.kind = Picture{*kind.picture, "_", kind.partial};
+  } else {
+    field.kind = text_of(kind);
+  }
   return {};
 }
 
@@ -151,7 +205,11 @@ std::string kind_options_help() {
   return R"(  --picture TEMPLATE  for text: positions 9 (a digit), A (a letter), N
                       (either), X (anything), ! (anything, upper case);
                       any other character is drawn as it is
+  --partial           for --picture: a picture filled in part may be
+                      left (by default every position must be filled)
   --range MIN..MAX    for whole, decimals, date and time; a side may be empty
+  --step N            for whole: Up and Down add and take away N, within
+                      --range; the value must be within it
   --pattern REGEX     the whole value must match (PCRE2)
   --choices A,B,C     for choice; \, is a comma, \\ a backslash
   --date-format FMT   for date (YYYY, MM and DD; default YYYY-MM-DD) and
@@ -167,7 +225,7 @@ bool is_valued_kind_option(std::string_view option) {
 }
 
 bool is_kind_flag(std::string_view option) {
-  return option == "--required" || option == "--first-key-replaces";
+  return option == "--required" || option == "--first-key-replaces" || option == "--partial";
 }
 
 std::string read_kind_option(std::string_view option, const std::string& value, KindOptions& kind) {
@@ -176,6 +234,10 @@ std::string read_kind_option(std::string_view option, const std::string& value, 
   } else if (option == "--range") {
     kind.range = parse_range(value);
     if (!kind.range) return "--range needs MIN..MAX (either side may be empty)";
+  } else if (option == "--step") {
+    const std::optional<int> step = whole_number_in(value, 1, 1000000000);
+    if (!step) return "--step needs a whole number from 1 to 1000000000";
+    kind.step = *step;
   } else if (option == "--pattern") {
     kind.pattern = value;
   } else if (option == "--choices") {
@@ -192,6 +254,8 @@ std::string read_kind_option(std::string_view option, const std::string& value, 
 void set_kind_flag(std::string_view option, KindOptions& kind) {
   if (option == "--required") {
     kind.required = true;
+  } else if (option == "--partial") {
+    kind.partial = true;
   } else {
     kind.first_key_replaces = true;
   }
@@ -232,10 +296,20 @@ void apply_kind(const KindOptions& kind, FieldOptions& field) {
   check_fit(kind);
   TextCheck own = kind_check(kind, field);
   TextCheck pattern = kind.pattern ? pattern_check(*kind.pattern, kind.message) : TextCheck();
-  field.check = first_refusal({std::move(own), std::move(pattern)});
-  field.required = kind.required;
-  if (kind.first_key_replaces) field.first_key_replaces = true;
-  field.rule_message = kind.message;
+  field.rules.check = first_refusal({std::move(own), std::move(pattern)});
+  field.rules.required = kind.required;
+  if (kind.first_key_replaces) field.keys.first_key_replaces = true;
+  field.rules.rule_message = kind.message;
+}
+
+bool may_refuse(const FieldOptions& field) {
+  if (field.rules.check || field.rules.required) return true;
+  if (const Text* text = std::get_if<Text>(&field.kind)) {
+    return text->numeric != any_text && !text->accept_incomplete_number;
+  }
+  // Every other kind has a rule of its own that may refuse, or refuses a
+  // character with a message.
+  return true;
 }
 
 void check_initial_text(const FieldOptions& field, bool utf8) {
@@ -244,11 +318,11 @@ void check_initial_text(const FieldOptions& field, bool utf8) {
   FieldOptions trial = field;
   trial.row = 1;
   trial.column = 1;
-  trial.message_row = 0;
+  trial.message = {};
   const FieldEditor editor(console, trial);
   if (field.text.empty()) return;
   std::optional<std::string> refusal = editor.rule_refusal();
-  if (!refusal && field.check) refusal = field.check(editor.work_text());
+  if (!refusal && field.rules.check) refusal = field.rules.check(editor.work_text());
   if (refusal) {
     throw FieldTextInvalid("the initial value \"" + shown_on_one_line(field.text) +
                            "\" is refused: " + *refusal);

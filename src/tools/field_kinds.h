@@ -4,10 +4,12 @@
 //
 // Kinds: text (any text), whole (a whole number), 1-9 (a number with at
 // most that many decimals), mask (any text, shown as *), date, time, ipv4,
-// yesno and choice. Options: --picture (text), --range (whole, decimals,
-// date, time), --pattern (all but yesno and choice), --choices (choice),
-// --date-format (date, time), --required, --first-key-replaces and
-// --message (all).
+// yesno and choice. Options: --picture and --partial (text), --range
+// (whole, decimals, date, time), --step (whole), --pattern (all but yesno
+// and choice), --choices (choice), --date-format (date, time), --required,
+// --first-key-replaces and --message (all); fieldentry-ask's --mask and
+// --max-length (the kinds of text: text without --picture, whole without
+// --step, decimals, mask, ipv4).
 #pragma once
 
 #include <fieldentry/field_input.h>
@@ -34,6 +36,13 @@ struct KindOptions {
   std::optional<std::string> pattern;
   std::optional<std::vector<std::string>> choices;
   std::optional<std::string> date_format;
+  // --step N: Up and Down count a whole number in steps of N.
+  std::optional<long long> step;
+  // A picture filled in part may be left.
+  bool partial = false;
+  // fieldentry-ask's --mask and --max-length.
+  std::optional<std::string> mask;
+  int max_length = 0;
   bool required = false;
   bool first_key_replaces = false;
   std::string message;
@@ -48,8 +57,8 @@ std::string kind_names();
 std::string kind_options_help();
 
 // Whether `option` is one of the kind options taking a value (--picture,
-// --range, --pattern, --choices, --date-format, --message) or a flag
-// (--required, --first-key-replaces).
+// --range, --step, --pattern, --choices, --date-format, --message) or a
+// flag (--required, --first-key-replaces, --partial).
 bool is_valued_kind_option(std::string_view option);
 bool is_kind_flag(std::string_view option);
 // Reads a valued option's value into `kind` (or sets a flag); returns why
@@ -65,13 +74,16 @@ std::optional<std::vector<std::string>> parse_choices(std::string_view text);
 // checks are left out.
 TextCheck first_refusal(std::vector<TextCheck> checks);
 
-// Sets in `field` what the kind and its options make: the numeric mode,
-// mask, picture, filter, check, yes/no, choices, required, first key
-// replacing and rule message. Throws FieldOptionsInvalid for an option the
-// kind does not take, or one it cannot (a range with no numbers in it, a
-// pattern that does not compile, an empty or repeated choice, a date format
-// that is none).
+// Sets in `field` what the kind and its options make: its kind, filter,
+// check, required, first key replacing and rule message. Throws
+// FieldOptionsInvalid for an option the kind does not take, or one it
+// cannot (a range with no numbers in it, a pattern that does not compile,
+// an empty or repeated choice, a date format that is none).
 void apply_kind(const KindOptions& kind, FieldOptions& field);
+
+// Whether the field's own rules or its check may refuse its value, so that
+// a message has somewhere to go.
+bool may_refuse(const FieldOptions& field);
 
 // Throws FieldTextInvalid when the field's own rules (a complete number)
 // or its check refuse its initial text (an empty one is not checked), or when the field could not

@@ -60,10 +60,10 @@ struct AskScript {
 TEST(Ask, TheTextGoesToStandardOutputAndTheLineStaysReadable) {
   AskScript s("--label 'Name: ' --width 20 --initial Jos\xC3\xA9");
   PtyTerminal& t = s.terminal;
-  ASSERT_TRUE(s.waits_at(2, 7));
+  ASSERT_TRUE(s.waits_at(2, 11)) << "after the initial text";
   EXPECT_EQ(t.text(2, 1, 26), "Name: Jos\xC3\xA9" + std::string(16, ' '));
   EXPECT_EQ(t.cell(2, 7).bg, ansi_blue);
-  t.send(std::string(xterm::end(false)) + " M\xC3\xBCller\r");
+  t.send(" M\xC3\xBCller\r");
   ASSERT_TRUE(s.reports("got [Jos\xC3\xA9 M\xC3\xBCller] 0"));
   // The prompt's line as it was left, and the script's output below it.
   EXPECT_EQ(t.text(2, 1, 17), "Name: Jos\xC3\xA9 M\xC3\xBCller");
@@ -141,9 +141,44 @@ TEST(Ask, ATerminalThatDoesNotAnswerTheCursorQueryGetsAFreshBottomLine) {
   EXPECT_EQ(t.bells(), 0);
 }
 
+TEST(Ask, AnInitialNumberIsTypedAfterNotOver) {
+  AskScript s("--kind whole --width 6 --initial 1001 --range 1000..60000");
+  ASSERT_TRUE(s.waits_at(2, 5));
+  s.terminal.send("9\r");
+  ASSERT_TRUE(s.reports("got [10019] 0"));
+}
+
+TEST(Ask, AnEmptyDateIsTheEmptyString) {
+  AskScript s("--kind date --width 10");
+  ASSERT_TRUE(s.waits_at(2, 1));
+  s.terminal.send("\r");
+  ASSERT_TRUE(s.reports("got [] 0"));
+}
+
+TEST(Ask, APictureFilledInPartIsRefusedUnlessPartial) {
+  AskScript refused("--picture 'PO-999999' --width 9");
+  ASSERT_TRUE(refused.waits_at(2, 4));
+  refused.terminal.send("12\r");
+  ASSERT_TRUE(refused.terminal.wait_for_text(2, 11, "fill in every position"));
+  EXPECT_EQ(refused.terminal.bells(), 1);
+
+  AskScript partial("--picture 'PO-999999' --width 9 --partial");
+  ASSERT_TRUE(partial.waits_at(2, 4));
+  partial.terminal.send("12\r");
+  ASSERT_TRUE(partial.reports("got [PO-12    ] 0"));
+}
+
+TEST(Ask, UpAndDownStepAWholeNumber) {
+  AskScript s("--kind whole --width 4 --step 5 --range 0..12 --initial 3");
+  ASSERT_TRUE(s.waits_at(2, 2));
+  s.terminal.send(xterm::up(false) + xterm::up(false) + xterm::up(false) + "\r");
+  ASSERT_TRUE(s.reports("got [12] 0"));
+  EXPECT_EQ(s.terminal.bells(), 1) << "the third Up, at the bound";
+}
+
 TEST(Ask, EscPrintsNothingAndEndsWithStatus1) {
   AskScript s("--initial kept");
-  ASSERT_TRUE(s.waits_at(2, 1));
+  ASSERT_TRUE(s.waits_at(2, 5));
   s.terminal.send("x");
   ASSERT_TRUE(s.terminal.wait_idle());
   s.terminal.send(xterm::esc);

@@ -66,7 +66,8 @@ TEST(ToolColors, TheLabelIsInTheTerminalsOwnColoursAndTheFieldWhiteOnBlue) {
   EXPECT_FALSE(t.cell(2, 7).underline);
 }
 
-// NO_COLOR: no colour at all, the field underlined; --colors still wins.
+// NO_COLOR: no colour at all, the field underlined but for what is dimmed
+// (the placeholder); --colors still wins.
 TEST(ToolColors, NoColorDrawsNoColourAndUnderlinesTheField) {
   AskRun run("--label 'Name: ' --width 4 --placeholder ab", {"NO_COLOR=1"});
   PtyTerminal& t = run.terminal;
@@ -74,9 +75,12 @@ TEST(ToolColors, NoColorDrawsNoColourAndUnderlinesTheField) {
   for (int column = 1; column <= 12; ++column) {
     EXPECT_EQ(t.cell(2, column).fg, terminal_default) << column;
     EXPECT_EQ(t.cell(2, column).bg, terminal_default) << column;
-    EXPECT_EQ(t.cell(2, column).underline, column >= 7 && column <= 10) << column;
+    EXPECT_EQ(t.cell(2, column).underline, column >= 9 && column <= 10) << column;
   }
-  t.send("x\r");
+  t.send("x");
+  ASSERT_TRUE(t.wait_for_cursor(2, 8)) << t.screen_text();
+  EXPECT_TRUE(t.cell(2, 7).underline) << "typed text is underlined";
+  t.send("\r");
   ASSERT_TRUE(t.wait_for_text(3, 1, "got [x] 0")) << t.screen_text();
   EXPECT_FALSE(t.cell(3, 1).underline) << "the terminal's own attributes after it";
 

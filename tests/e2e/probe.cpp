@@ -99,12 +99,13 @@ int throwing_check() {
   auto console = open_or_explain(1, 1, {});
   if (!console) return 1;
   console->set_colors(color::black, color::cyan);
-  const FieldOptions field{.row = 3,
-                           .column = 5,
-                           .width = 10,
-                           .check = [](std::string_view text) -> std::optional<std::string> {
-                             throw std::runtime_error("the check refused " + std::string(text));
-                           }};
+  const FieldOptions field{
+      .row = 3,
+      .column = 5,
+      .width = 10,
+      .rules = {.check = [](std::string_view text) -> std::optional<std::string> {
+        throw std::runtime_error("the check refused " + std::string(text));
+      }}};
   std::string caught;
   try {
     field_input(*console, field);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "field_harness.h"
@@ -24,20 +25,20 @@ TEST(AskArguments, OptionsFillTheField) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   const FieldOptions& field = parsed.options->field;
   EXPECT_EQ(field.width, 12);
-  EXPECT_EQ(field.max_length, unlimited_length);
-  EXPECT_EQ(field.numeric, 2);
+  EXPECT_EQ(std::get<Text>(field.kind).max_length, unlimited_length);
+  EXPECT_EQ(std::get<Text>(field.kind).numeric, 2);
   EXPECT_EQ(field.text, "Jos\xC3\xA9");
-  EXPECT_EQ(field.mask, "*");
-  EXPECT_EQ(field.placeholder, "name");
+  EXPECT_EQ(std::get<Text>(field.kind).mask, "*");
+  EXPECT_EQ(field.look.placeholder, "name");
   EXPECT_EQ(parsed.options->label, "Name: ");
-  EXPECT_TRUE(field.report_keys);
-  EXPECT_TRUE(field.report_home_end);
+  EXPECT_TRUE(field.keys.report_keys);
+  EXPECT_TRUE(field.keys.report_home_end);
 
   const ask::ParsedArguments defaults = parse_arguments({});
   ASSERT_TRUE(defaults.options);
   EXPECT_EQ(defaults.options->field.width, 20);
-  EXPECT_EQ(defaults.options->field.max_length, 0);
-  EXPECT_FALSE(defaults.options->field.mask);
+  EXPECT_EQ(std::get<Text>(defaults.options->field.kind).max_length, 0);
+  EXPECT_FALSE(std::get<Text>(defaults.options->field.kind).mask);
   EXPECT_FALSE(defaults.options->history_file);
   EXPECT_EQ(defaults.options->history_size, 500u);
   const ask::ParsedArguments kept =
@@ -49,7 +50,7 @@ TEST(AskArguments, OptionsFillTheField) {
   EXPECT_EQ(ask::suggestions_of("Peru\r\nPeru\n\nbad \x1b[1m\nPoland"),
             (std::vector<std::string>{"Peru", "Poland"}));
   // An empty mask is a mask that shows nothing.
-  EXPECT_EQ(parse_arguments({"--mask", ""}).options->field.mask, "");
+  EXPECT_EQ(std::get<Text>(parse_arguments({"--mask", ""}).options->field.kind).mask, "");
 }
 
 TEST(AskArguments, BadOptionsSayWhatIsWrong) {
@@ -124,18 +125,24 @@ TEST(AskArguments, KindsAndTheirOptionsMakeTheFieldsRules) {
   const FieldOptions date = parse_arguments({"--kind", "date", "--required", "--message", "When?",
                                              "--first-key-replaces"})
                                 .options->field;
-  EXPECT_EQ(date.picture, "9999-99-99");
-  EXPECT_TRUE(date.required);
-  EXPECT_EQ(date.rule_message, "When?");
-  EXPECT_EQ(date.first_key_replaces, true);
-  EXPECT_EQ(parse_arguments({"--kind", "time", "--date-format", "HH:MM:SS"}).options->field.picture,
-            "99:99:99");
-  EXPECT_EQ(parse_arguments({"--kind", "yesno"}).options->field.yes_no, "YN");
+  EXPECT_EQ(std::get<Picture>(date.kind).picture, "9999-99-99");
+  EXPECT_TRUE(date.rules.required);
+  EXPECT_EQ(date.rules.rule_message, "When?");
+  EXPECT_EQ(date.keys.first_key_replaces, true);
+  EXPECT_EQ(
+      std::get<Picture>(
+          parse_arguments({"--kind", "time", "--date-format", "HH:MM:SS"}).options->field.kind)
+          .picture,
+      "99:99:99");
+  EXPECT_EQ(std::get<YesNo>(parse_arguments({"--kind", "yesno"}).options->field.kind).pair, "YN");
   // A choice field narrows to its list itself.
-  EXPECT_EQ(parse_arguments({"--kind", "choice", "--choices", "red,green"}).options->field.choices,
+  EXPECT_EQ(std::get<Choices>(
+                parse_arguments({"--kind", "choice", "--choices", "red,green"}).options->field.kind)
+                .list,
             (std::vector<std::string>{"red", "green"}));
-  EXPECT_EQ(parse_arguments({"--kind", "mask"}).options->field.mask, "*");
-  EXPECT_EQ(parse_arguments({"--picture", "AA-999"}).options->field.picture, "AA-999");
+  EXPECT_EQ(std::get<Text>(parse_arguments({"--kind", "mask"}).options->field.kind).mask, "*");
+  EXPECT_EQ(std::get<Picture>(parse_arguments({"--picture", "AA-999"}).options->field.kind).picture,
+            "AA-999");
 }
 
 TEST(AskPrompt, ADateIsRefusedWithItsReasonAfterTheFieldUntilItIsReal) {
@@ -211,9 +218,9 @@ TEST(AskPrompt, TheLabelStandsAtTheCursorAndTheFieldRightAfterIt) {
   EXPECT_EQ(result.key_code, key::enter);
   // The label takes four cells (a wide character, a colon and a space).
   EXPECT_EQ(console.screen().row_text(4), "  \xE5\x90\x8D: Jos\xC3\xA9    " + std::string(26, ' '));
-  EXPECT_EQ(console.screen().cell(4, 3).background, options.colors.label.background);
-  EXPECT_EQ(console.screen().cell(4, 7).background, options.colors.field.background);
-  EXPECT_EQ(console.screen().cell(4, 14).background, options.colors.field.background);
+  EXPECT_EQ(console.screen().cell(4, 3).background, options.colors.label_background);
+  EXPECT_EQ(console.screen().cell(4, 7).background, options.colors.field_background);
+  EXPECT_EQ(console.screen().cell(4, 14).background, options.colors.field_background);
 }
 
 // A field of fixed width has no fewer cells to go with.
@@ -262,14 +269,14 @@ TEST(AskPrompt, AFieldPastTheLineIsNarrowedToTheCellsLeft) {
        1,
        "Age: <5678 ",
        15},
-      {"an initial text longer than the width is kept whole",
+      {"an initial text longer than the width is kept whole, its end shown",
        10,
        1,
        {"--label", "N: ", "--width", "12", "--initial", "abcdefghijklmno"},
        "",
        "abcdefghijklmno",
        0,
-       "N: abcdef>",
+       "N: <klmno ",
        4},
       {"a limit of its own",
        10,
@@ -325,9 +332,9 @@ TEST(AskPrompt, AFieldPastTheLineIsNarrowedToTheCellsLeft) {
     }
     EXPECT_EQ(line.substr(0, c.line.size()), c.line);
     EXPECT_NE(console.screen().cell(2, c.field_column - 1).background,
-              tools::ToolColors{}.field.background);
+              FormColors{}.field_background);
     for (int column = c.field_column; column <= c.columns; ++column) {
-      EXPECT_EQ(console.screen().cell(2, column).background, tools::ToolColors{}.field.background)
+      EXPECT_EQ(console.screen().cell(2, column).background, FormColors{}.field_background)
           << column;
     }
   }

@@ -37,8 +37,8 @@ TEST(FieldCallbacks, AThrowLeavesFieldInputAsItIsWithTheFieldFinished) {
     const char* what;
   };
   const std::vector<Case> cases = {
-      {"a filter", {.width = 8, .filter = no_x}, "abx", "the filter failed"},
-      {"a check", {.width = 8, .check = failing_check}, "ab\r", "the check failed"},
+      {"a filter", {.width = 8, .rules = {.filter = no_x}}, "abx", "the filter failed"},
+      {"a check", {.width = 8, .rules = {.check = failing_check}}, "ab\r", "the check failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,18 +74,25 @@ TEST(FieldCallbacks, TheKeyWhoseFilterThrewChangesNothing) {
   };
   const KeyPress left = extended(scan::left);
   const std::vector<Case> cases = {
-      {"typed at the end", {.width = 6, .filter = no_x}, "ab", {}, "", "ab", "ab    ", 2},
+      {"typed at the end",
+       {.width = 6, .rules = {.filter = no_x}},
+       "ab",
+       {},
+       "",
+       "ab",
+       "ab    ",
+       2},
       {"typed over a character",
-       {.width = 6, .filter = no_x},
+       {.width = 6, .rules = {.filter = no_x}},
        "abc",
        {left, left},
        "",
        "abc",
        "abc   ",
        1},
-      {"a paste", {.width = 6, .filter = no_x}, "ab", {}, "cdxe", "ab", "ab    ", 2},
+      {"a paste", {.width = 6, .rules = {.filter = no_x}}, "ab", {}, "cdxe", "ab", "ab    ", 2},
       {"a paste that scrolls",
-       {.width = 4, .max_length = unlimited_length, .filter = no_x},
+       {.width = 4, .kind = Text{.max_length = unlimited_length}, .rules = {.filter = no_x}},
        "ab",
        {},
        "cdefxg",
@@ -93,7 +100,7 @@ TEST(FieldCallbacks, TheKeyWhoseFilterThrewChangesNothing) {
        "ab  ",
        2},
       {"a paste into a picture",
-       {.width = 7, .picture = "XXX-XXX", .filter = no_x},
+       {.width = 7, .kind = Picture{"XXX-XXX"}, .rules = {.filter = no_x}},
        "12",
        {},
        "34x",

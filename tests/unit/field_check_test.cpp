@@ -29,9 +29,9 @@ std::optional<std::string> no_x(std::string_view text) {
 }
 
 FieldOptions checked(FieldOptions options) {
-  options.check = no_x;
-  options.message_row = message_row;
-  options.message_column = message_column;
+  options.rules.check = no_x;
+  options.message.row = message_row;
+  options.message.column = message_column;
   return options;
 }
 
@@ -69,10 +69,10 @@ TEST(FieldCheck, ARefusedTextKeepsTheFieldOpenWithItsMessage) {
 }
 
 TEST(FieldCheck, TheMessageGoesWhenTheFieldEnds) {
-  OptionsField field(checked({.width = 10,
-                              .text = "x",
-                              .message_foreground = color::yellow,
-                              .message_background = color::black}));
+  OptionsField field(
+      checked({.width = 10,
+               .text = "x",
+               .message = {.foreground = color::yellow, .background = color::black}}));
   field.press(enter);
   EXPECT_EQ(message_cells(field), "no x, please  ");
   EXPECT_EQ(field.console.screen().cell(message_row, message_column).foreground, color::yellow);
@@ -85,8 +85,10 @@ TEST(FieldCheck, TheMessageGoesWhenTheFieldEnds) {
 }
 
 TEST(FieldCheck, RunsForTheCheckedKeysOnly) {
-  const FieldOptions options =
-      checked({.width = 10, .report_keys = true, .text = "x", .checked_keys = {key::tab}});
+  const FieldOptions options = checked({.width = 10,
+                                        .text = "x",
+                                        .rules = {.checked_keys = {key::tab}},
+                                        .keys = {.report_keys = true}});
   {
     OptionsField field(options);
     field.press(ordinary(key::tab));
@@ -103,7 +105,7 @@ TEST(FieldCheck, RunsForTheCheckedKeysOnly) {
 }
 
 TEST(FieldCheck, WithoutAMessageRowItBeepsAndShowsNothing) {
-  OptionsField field({.width = 10, .text = "x", .check = no_x});
+  OptionsField field({.width = 10, .text = "x", .rules = {.check = no_x}});
   field.console.writes.clear();
   field.press(enter);
   EXPECT_FALSE(field.editor.done());
@@ -114,12 +116,12 @@ TEST(FieldCheck, WithoutAMessageRowItBeepsAndShowsNothing) {
 // A message the screen cannot show as written is shown with '?' for what
 // cannot be shown, and cut at the screen's edge.
 TEST(FieldCheck, TheMessageIsShownAsText) {
-  OptionsField field(
-      {.width = 10,
-       .check =
-           [](std::string_view) { return std::string("bad\x1b[2Jthing") + std::string(80, '!'); },
-       .message_row = 5,
-       .message_column = 70});
+  OptionsField field({.width = 10,
+                      .rules = {.check =
+                                    [](std::string_view) {
+                                      return std::string("bad\x1b[2Jthing") + std::string(80, '!');
+                                    }},
+                      .message = {.row = 5, .column = 70}});
   field.press(enter);
   EXPECT_EQ(field.console.screen().row_text(5).substr(69), "bad?[2Jthin");
   field.type("a");
@@ -128,7 +130,8 @@ TEST(FieldCheck, TheMessageIsShownAsText) {
 
 // On the field's own row, left of the field, the message stops before it.
 TEST(FieldCheck, AMessageBeforeTheFieldStopsAtIt) {
-  OptionsField field({.width = 10, .text = "x", .check = no_x, .message_row = test::field_row});
+  OptionsField field(
+      {.width = 10, .text = "x", .rules = {.check = no_x}, .message = {.row = test::field_row}});
   field.press(enter);
   EXPECT_EQ(field.console.screen().row_text(test::field_row).substr(0, 4), "no x");
   EXPECT_EQ(field.cells(), "x         ");
@@ -144,11 +147,12 @@ struct FilterCall {
 
 TEST(FieldFilter, IsAskedForEachCharacterWithTheTextAndTheIndex) {
   std::vector<FilterCall> calls;
-  OptionsField field(
-      {.width = 10, .text = "ab", .filter = [&](char32_t c, std::string_view text, int index) {
-         calls.push_back({c, std::string(text), index});
-         return c != '1';
-       }});
+  OptionsField field({.width = 10,
+                      .text = "ab",
+                      .rules = {.filter = [&](char32_t c, std::string_view text, int index) {
+                        calls.push_back({c, std::string(text), index});
+                        return c != '1';
+                      }}});
   field.press(extended(scan::right));
   field.press(extended(scan::insert));
   field.type("1\xC3\xA9");
@@ -164,17 +168,20 @@ TEST(FieldFilter, IsAskedForEachCharacterWithTheTextAndTheIndex) {
 }
 
 TEST(FieldFilter, ComesAfterTheNumericRules) {
-  OptionsField field({.width = 10, .numeric = 2, .filter = [](char32_t c, std::string_view, int) {
-                        return c != '7';
-                      }});
+  OptionsField field(
+      {.width = 10,
+       .kind = Text{.numeric = 2},
+       .rules = {.filter = [](char32_t c, std::string_view, int) { return c != '7'; }}});
   field.type("-17.5a");
   EXPECT_EQ(field.text(), "-1.5");
   EXPECT_EQ(field.beeps(), 2);
 }
 
 TEST(FieldCheck, CompleteNumberRefusesWhatIsNotOne) {
-  OptionsField field(
-      {.width = 10, .numeric = 2, .check = complete_number(2), .message_row = message_row});
+  OptionsField field({.width = 10,
+                      .kind = Text{.numeric = 2},
+                      .rules = {.check = complete_number(2)},
+                      .message = {.row = message_row}});
   field.type("-");
   field.press(enter);
   EXPECT_FALSE(field.editor.done());
@@ -193,22 +200,31 @@ TEST(FieldNumberRule, AnIncompleteNumberCannotLeaveANumericField) {
     std::optional<std::string> refusal;
   };
   const std::vector<Case> cases = {
-      {"a lone minus", {.numeric = whole_number}, "-", "Please give a whole number."},
-      {"a lone point", {.numeric = 2}, ".", "Please give a number with at most 2 decimals."},
-      {"a minus and a point", {.numeric = 1}, "-.", "Please give a number with at most 1 decimal."},
-      {"a number", {.numeric = 2}, "-1.5", std::nullopt},
-      {"a point after the digits", {.numeric = 2}, "5.", std::nullopt},
-      {"nothing", {.numeric = whole_number}, "", std::nullopt},
-      {"any text", {.numeric = any_text}, "-", std::nullopt},
+      {"a lone minus", {.kind = Text{.numeric = whole_number}}, "-", "Please give a whole number."},
+      {"a lone point",
+       {.kind = Text{.numeric = 2}},
+       ".",
+       "Please give a number with at most 2 decimals."},
+      {"a minus and a point",
+       {.kind = Text{.numeric = 1}},
+       "-.",
+       "Please give a number with at most 1 decimal."},
+      {"a number", {.kind = Text{.numeric = 2}}, "-1.5", std::nullopt},
+      {"a point after the digits", {.kind = Text{.numeric = 2}}, "5.", std::nullopt},
+      {"nothing", {.kind = Text{.numeric = whole_number}}, "", std::nullopt},
+      {"any text", {.kind = Text{.numeric = any_text}}, "-", std::nullopt},
       {"let through",
-       {.numeric = whole_number, .accept_incomplete_number = true},
+       {.kind = Text{.numeric = whole_number, .accept_incomplete_number = true}},
        "-",
        std::nullopt},
       {"in the program's words",
-       {.numeric = whole_number, .rule_message = "How many?"},
+       {.kind = Text{.numeric = whole_number}, .rules = {.rule_message = "How many?"}},
        "-",
        "How many?"},
-      {"required comes first", {.numeric = whole_number, .required = true}, "", "required"},
+      {"required comes first",
+       {.kind = Text{.numeric = whole_number}, .rules = {.required = true}},
+       "",
+       "required"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(test::refusal_on_leaving(c.options, c.text), c.refusal) << c.name;
@@ -217,12 +233,13 @@ TEST(FieldNumberRule, AnIncompleteNumberCannotLeaveANumericField) {
 
 TEST(FieldNumberRule, TheProgramsCheckRunsAfterItOnACompleteNumberOnly) {
   std::vector<std::string> asked;
-  const FieldOptions options{.numeric = whole_number,
-                             .check = [&](std::string_view text) -> std::optional<std::string> {
-                               asked.emplace_back(text);
-                               if (text == "0") return "not zero";
-                               return std::nullopt;
-                             }};
+  const FieldOptions options{
+      .kind = Text{.numeric = whole_number},
+      .rules = {.check = [&](std::string_view text) -> std::optional<std::string> {
+        asked.emplace_back(text);
+        if (text == "0") return "not zero";
+        return std::nullopt;
+      }}};
   EXPECT_EQ(test::refusal_on_leaving(options, "-"), "Please give a whole number.");
   EXPECT_EQ(test::refusal_on_leaving(options, "0"), "not zero");
   EXPECT_EQ(asked, (std::vector<std::string>{"0"}));
@@ -231,13 +248,14 @@ TEST(FieldNumberRule, TheProgramsCheckRunsAfterItOnACompleteNumberOnly) {
 TEST(FieldNumberRule, OnlyTheCheckedKeysAskAndTheClassicCallTakesALoneMinus) {
   MemoryConsole console;
   console.type("-\r5\r");
-  const FieldResult entered = field_input(console, {.width = 6, .numeric = whole_number});
+  const FieldResult entered =
+      field_input(console, {.width = 6, .kind = Text{.numeric = whole_number}});
   EXPECT_EQ(entered.text, "-5");
   EXPECT_EQ(console.beeps(), 1);
 
   console.type("-\t");
-  const FieldResult tabbed =
-      field_input(console, {.width = 6, .numeric = whole_number, .report_keys = true});
+  const FieldResult tabbed = field_input(
+      console, {.width = 6, .kind = Text{.numeric = whole_number}, .keys = {.report_keys = true}});
   EXPECT_EQ(tabbed.key_code, key::tab);
   EXPECT_EQ(tabbed.text, "-") << "Tab is not a checked key";
 

@@ -103,19 +103,20 @@ TEST(FieldDisplay, RefusesEveryKeyButAResize) {
 }
 
 TEST(FieldDisplay, APictureOrChoicesHoldOnlyWhatTheyTake) {
-  Shown date({.width = 10, .picture = "9999-99-99"});
+  Shown date({.width = 10, .kind = Picture{"9999-99-99"}});
   date.editor.replace_text("20261224");
   EXPECT_EQ(date.cells(10), "2026-12-24");
   EXPECT_THROW(date.editor.replace_text("Christmas"), FieldTextInvalid);
   EXPECT_EQ(date.editor.work_text(), "2026-12-24");
 
-  Shown size({.width = 6, .choices = {"small", "large"}});
+  Shown size({.width = 6, .kind = Choices{{"small", "large"}}});
   EXPECT_THROW(size.editor.replace_text("medium"), FieldTextInvalid);
-  EXPECT_THROW(check_field_options(size.console, {.width = 6, .text = "huge", .choices = {"small"}},
-                                   FieldRole::display),
-               FieldTextInvalid);
+  EXPECT_THROW(
+      check_field_options(size.console, {.width = 6, .kind = Choices{{"small"}}, .text = "huge"},
+                          FieldRole::display),
+      FieldTextInvalid);
   // A plain text field takes the same text that an entered one refuses.
-  const FieldOptions long_text{.width = 3, .text = "abcdef", .max_length = 3};
+  const FieldOptions long_text{.width = 3, .kind = Text{.max_length = 3}, .text = "abcdef"};
   EXPECT_THROW(check_field_options(size.console, long_text), FieldTextInvalid);
   EXPECT_NO_THROW(check_field_options(size.console, long_text, FieldRole::display));
 }

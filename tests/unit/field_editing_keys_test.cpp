@@ -131,7 +131,7 @@ TEST(FieldEditingKeys, UnderAMaskTheWordKeysTakeTheWholeText) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Field f({.width = 20, .text = "pass word", .mask = "*"});
+    Field f({.width = 20, .kind = Text{.mask = "*"}, .text = "pass word"});
     press_all(f, c.keys);
     EXPECT_EQ(f.text(), c.text);
     EXPECT_EQ(cursor_of(f), c.cursor);
@@ -143,7 +143,7 @@ TEST(FieldEditingKeys, UnderAMaskTheWordKeysTakeTheWholeText) {
 // A yank goes in as a paste does: through the field's rules, what does not
 // fit dropped with one beep.
 TEST(FieldEditingKeys, YankFollowsTheFieldsRules) {
-  Field limited({.width = 10, .text = "abc", .max_length = 5});
+  Field limited({.width = 10, .kind = Text{.max_length = 5}, .text = "abc"});
   press_all(limited, {ctrl_e, ctrl_u});
   limited.type("xy");
   limited.press(ctrl_y);
@@ -154,13 +154,13 @@ TEST(FieldEditingKeys, YankFollowsTheFieldsRules) {
   EXPECT_EQ(limited.beeps(), 1);
 
   // A swap the numeric rules refuse changes nothing.
-  Field number({.width = 10, .numeric = whole_number, .text = "-5"});
+  Field number({.width = 10, .kind = Text{.numeric = whole_number}, .text = "-5"});
   press_all(number, {ctrl_e, ctrl_t});
   EXPECT_EQ(number.text(), "-5");
   EXPECT_EQ(number.beeps(), 1);
 
   // What would start no choice stays.
-  Field choice({.width = 10, .choices = {"apple", "banana"}});
+  Field choice({.width = 10, .kind = Choices{{"apple", "banana"}}});
   choice.type("ap");
   press_all(choice, {ctrl_b, ctrl_u});
   EXPECT_EQ(choice.beeps(), 1);
@@ -187,7 +187,7 @@ TEST(FieldEditingKeys, PictureCutsEmptyPositions) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Field f({.width = 12, .text = "2026-12-24", .picture = "9999-99-99"});
+    Field f({.width = 12, .kind = Picture{"9999-99-99"}, .text = "2026-12-24"});
     press_all(f, c.keys);
     EXPECT_EQ(f.text(), c.text);
     EXPECT_EQ(f.cursor_cell(), c.cursor);
@@ -196,7 +196,7 @@ TEST(FieldEditingKeys, PictureCutsEmptyPositions) {
 }
 
 TEST(FieldEditingKeys, AYesNoFieldRefusesTheLineKeysButUndoes) {
-  Field f({.width = 3, .yes_no = "YN"});
+  Field f({.width = 3, .kind = YesNo{"YN"}});
   f.type("y");
   for (const KeyPress key :
        {ctrl_a, ctrl_e, ctrl_k, ctrl_u, ctrl_w, ctrl_y, ctrl_t, ctrl_d, alt_b, alt_d, alt_f}) {
@@ -232,7 +232,7 @@ TEST(FieldEditingKeys, UndoTakesBackOneStepAtATime) {
   };
   for (const UndoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Field f({.width = 30, .editing_keys = true});
+    Field f({.width = 30, .keys = {.editing_keys = true}});
     f.type(c.typed);
     press_all(f, c.keys);
     for (const std::string& text : c.undone) {
@@ -296,14 +296,14 @@ TEST(FieldEditingKeys, APasteIsOneStepWhateverItsPieces) {
 }
 
 TEST(FieldEditingKeys, PictureEditsUndo) {
-  Field f({.width = 12, .picture = "9999-99-99"});
+  Field f({.width = 12, .kind = Picture{"9999-99-99"}});
   f.type("2026");
   f.press(backspace);
   EXPECT_EQ(f.text(), "202 -  -  ");
   f.press(undo);
   EXPECT_EQ(f.text(), "2026-  -  ");
   f.press(undo);
-  EXPECT_EQ(f.text(), "    -  -  ");
+  EXPECT_EQ(f.text(), "") << "no position filled";
   EXPECT_EQ(f.cells(), "____-__-__  ");
   f.press(redo);
   EXPECT_EQ(f.text(), "2026-  -  ");
@@ -320,7 +320,7 @@ TEST(FieldEditingKeys, TheProgramsTextForgetsTheSteps) {
 }
 
 TEST(FieldEditingKeys, AChoiceTakenFromTheListIsOneStep) {
-  Field f({.width = 10, .choices = {"apple", "apricot", "banana"}});
+  Field f({.width = 10, .kind = Choices{{"apple", "apricot", "banana"}}});
   f.type("ap");
   f.press(extended(scan::f4));
   f.press(extended(scan::down));
@@ -388,7 +388,7 @@ TEST(FieldEditingKeys, InAFormEachFieldHasItsOwnSteps) {
 }
 
 TEST(FieldEditingKeys, AMegabytePasteUndoesAndRedoes) {
-  Field f({.width = 30, .max_length = unlimited_length});
+  Field f({.width = 30, .kind = Text{.max_length = unlimited_length}});
   const std::string big(std::size_t{1} << 20, 'x');
   f.paste(big);
   ASSERT_EQ(f.text().size(), big.size());
@@ -417,7 +417,7 @@ TEST(FieldEditingKeys, TheClassicCallAndTheSwitchOffRefuseEveryNewKey) {
     EXPECT_EQ(classic.column(), classic_column);
     EXPECT_EQ(classic.beeps(), 1);
 
-    Field off({.width = 20, .text = "hello big world", .editing_keys = false});
+    Field off({.width = 20, .text = "hello big world", .keys = {.editing_keys = false}});
     off.press(extended(scan::right), 6);
     off.type("x");
     const std::string off_text = off.text();

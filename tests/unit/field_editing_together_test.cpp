@@ -40,7 +40,7 @@ TEST(FieldEditingTogether, EachChangeOfTheTextIsOneUndoStep) {
     SCOPED_TRACE(c.name);
     FieldOptions options;
     options.width = 20;
-    options.history = &history;
+    options.kind = Text{.history = &history};
     test::OptionsField f(options);
     f.type(c.typed);
     // A move ends the run of typing, so the keys' change is a step of its own.

@@ -62,8 +62,7 @@ inline std::optional<std::string> refusal_on_leaving(fieldentry::FieldOptions fi
   field.row = 1;
   field.column = 1;
   field.text = text;
-  field.message_row = 2;
-  field.message_column = 1;
+  field.message = {.row = 2, .column = 1};
   fieldentry::FieldEditor editor(console, field);
   editor.handle_key(fieldentry::ordinary(fieldentry::key::enter));
   if (editor.done()) return std::nullopt;

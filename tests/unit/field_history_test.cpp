@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -32,7 +33,7 @@ struct Field {
     options.row = row;
     options.column = column;
     options.width = width;
-    options.max_length = unlimited_length;
+    std::get<Text>(options.kind).max_length = unlimited_length;
     console.set_colors(color::white, color::blue);
     editor = std::make_unique<FieldEditor>(console, options);
   }
@@ -121,7 +122,7 @@ TEST(FieldHistoryRecall, UpAndDownWalkTheAnswersThatStartWithTheTypedText) {
   for (const KeysCase& c : cases) {
     SCOPED_TRACE(c.name);
     FieldOptions options;
-    options.history = &history;
+    std::get<Text>(options.kind).history = &history;
     Field field(options);
     field.press(c.keys);
     EXPECT_EQ(field.editor->work_text(), c.text);
@@ -133,14 +134,14 @@ TEST(FieldHistoryRecall, UpAndDownWalkTheAnswersThatStartWithTheTypedText) {
 TEST(FieldHistoryRecall, WithoutEditingKeysUpAndDownAreAsBefore) {
   const FieldHistory history = history_of({"alpha"});
   FieldOptions options;
-  options.history = &history;
-  options.editing_keys = false;
+  std::get<Text>(options.kind).history = &history;
+  options.keys.editing_keys = false;
   Field refused(options);
   refused.press("U");
   EXPECT_EQ(refused.editor->work_text(), "");
   EXPECT_EQ(refused.console.beeps(), 1);
 
-  options.report_keys = true;
+  options.keys.report_keys = true;
   Field reported(options);
   reported.press("U");
   EXPECT_TRUE(reported.editor->done());
@@ -148,7 +149,7 @@ TEST(FieldHistoryRecall, WithoutEditingKeysUpAndDownAreAsBefore) {
 
   // With editing keys and a history, Up is the field's even where it is
   // reported otherwise.
-  options.editing_keys = true;
+  options.keys.editing_keys = true;
   Field kept(options);
   kept.press("U");
   EXPECT_FALSE(kept.editor->done());
@@ -158,10 +159,10 @@ TEST(FieldHistoryRecall, WithoutEditingKeysUpAndDownAreAsBefore) {
 TEST(FieldHistoryRecall, AnAnswerTooLongForTheFieldIsPassedOverWithABeep) {
   const FieldHistory history = history_of({"much too long for it"});
   FieldOptions options;
-  options.history = &history;
+  std::get<Text>(options.kind).history = &history;
   Field field(options);
   // The fixture's field scrolls without limit: limit this one.
-  field.options.max_length = 5;
+  std::get<Text>(field.options.kind).max_length = 5;
   field.editor = std::make_unique<FieldEditor>(field.console, field.options);
   field.press("U");
   EXPECT_EQ(field.editor->work_text(), "");
@@ -172,18 +173,20 @@ TEST(FieldHistoryOptions, AMaskedFieldTakesNeitherHistoryNorSuggestions) {
   const FieldHistory history;
   MemoryConsole console;
   FieldOptions options;
-  options.mask = "*";
-  options.history = &history;
+  std::get<Text>(options.kind).mask = "*";
+  std::get<Text>(options.kind).history = &history;
   EXPECT_THROW(check_field_options(console, options), FieldOptionsInvalid);
-  options.history = nullptr;
-  options.suggest = [](std::string_view) { return std::vector<std::string>{}; };
+  std::get<Text>(options.kind).history = nullptr;
+  std::get<Text>(options.kind).suggest = [](std::string_view) {
+    return std::vector<std::string>{};
+  };
   EXPECT_THROW(check_field_options(console, options), FieldOptionsInvalid);
 }
 
 TEST(FieldSuggestion, TheRestIsShownDimAtTheEndOfTheTextAndTakenWithRightOrEnd) {
   const FieldHistory history = history_of({"lisbon", "london", "lima"});
   FieldOptions options;
-  options.history = &history;
+  std::get<Text>(options.kind).history = &history;
   for (const char* take : {"R", "E"}) {
     SCOPED_TRACE(take);
     Field field(options);
@@ -216,8 +219,8 @@ TEST(FieldSuggestion, TheRestIsShownDimAtTheEndOfTheTextAndTakenWithRightOrEnd) 
 TEST(FieldSuggestion, WithoutColoursItIsToldApartByTheUnderlineSwitched) {
   const FieldHistory history = history_of({"lisbon"});
   FieldOptions options;
-  options.history = &history;
-  options.dim_foreground = color::white;  // the field's own: no colour to dim with
+  std::get<Text>(options.kind).history = &history;
+  options.look.dim_foreground = color::white;  // the field's own: no colour to dim with
   Field field(options);
   field.console.set_text_style(text_style::underline);
   field.editor = std::make_unique<FieldEditor>(field.console, field.options);
@@ -233,7 +236,7 @@ TEST(FieldSuggestion, WithoutColoursItIsToldApartByTheUnderlineSwitched) {
 TEST(FieldSuggestion, ItGoesWhenTheFieldEndsAndNothingMatches) {
   const FieldHistory history = history_of({"paris"});
   FieldOptions options;
-  options.history = &history;
+  std::get<Text>(options.kind).history = &history;
   Field field(options);
   field.press("pa");
   EXPECT_EQ(field.cells(), "paris       ");
@@ -253,8 +256,8 @@ TEST(FieldSuggestion, ItGoesWhenTheFieldEndsAndNothingMatches) {
 TEST(FieldSuggestion, ProgramSuggestionsComeAfterTheHistoryAndAreCutToTheField) {
   const FieldHistory history = history_of({"cherry"});
   FieldOptions options;
-  options.history = &history;
-  options.suggest = [](std::string_view text) {
+  std::get<Text>(options.kind).history = &history;
+  std::get<Text>(options.kind).suggest = [](std::string_view text) {
     std::vector<std::string> all = {"cherimoya and more of it", "banana", "cherry", "chestnut"};
     std::vector<std::string> found;
     for (const std::string& s : all) {
@@ -275,7 +278,7 @@ TEST(FieldSuggestion, ProgramSuggestionsComeAfterTheHistoryAndAreCutToTheField) 
 TEST(FieldCompletion, TabCompletesTheLongestCommonStartThenListsTheCandidates) {
   const std::vector<std::string> words = {"install", "instance", "inspect", "uninstall"};
   FieldOptions options;
-  options.suggest = [&](std::string_view) { return words; };
+  std::get<Text>(options.kind).suggest = [&](std::string_view) { return words; };
   const std::vector<KeysCase> cases = {
       {"the common start", "instT", "insta", 0},
       {"nothing more to complete: the list, the text kept", "insT", "ins", 0},
@@ -298,7 +301,7 @@ TEST(FieldCompletion, TabCompletesTheLongestCommonStartThenListsTheCandidates) {
 TEST(FieldCompletion, TheListIsDrawnBelowAndItsCellsDrawnBackOnTheNextKey) {
   const std::vector<std::string> words = {"install", "instance", "inspect"};
   FieldOptions options;
-  options.suggest = [&](std::string_view) { return words; };
+  std::get<Text>(options.kind).suggest = [&](std::string_view) { return words; };
   Field field(options);
   // Something of the program's own under where the list goes.
   field.console.set_colors(color::yellow, color::black);
@@ -332,8 +335,8 @@ TEST(FieldCompletion, TheListIsDrawnBelowAndItsCellsDrawnBackOnTheNextKey) {
 TEST(FieldCompletion, WhereTabIsReportedItCompletesOnlyWhenThereIsSomethingToComplete) {
   const std::vector<std::string> words = {"install", "instance"};
   FieldOptions options;
-  options.report_keys = true;
-  options.suggest = [&](std::string_view) { return words; };
+  options.keys.report_keys = true;
+  std::get<Text>(options.kind).suggest = [&](std::string_view) { return words; };
   Field field(options);
   field.press("iT");
   EXPECT_FALSE(field.editor->done());
@@ -351,10 +354,10 @@ TEST(FieldHistoryForm, AFieldWithAHistoryKeepsUpAndDownTheOthersMove) {
   city.row = 2;
   city.column = 10;
   city.width = 10;
-  city.history = &history;
+  std::get<Text>(city.kind).history = &history;
   FieldOptions code = city;
   code.row = 3;
-  code.history = nullptr;
+  std::get<Text>(code.kind).history = nullptr;
   FormField first;
   first.label = "City";
   first.field = city;

@@ -292,7 +292,7 @@ TEST(FieldInput, EndsWhileOffTheScreen) {
   console.press(ordinary(key::tab));
   console.press(extended(scan::f5));
   const FieldResult result = fieldentry::field_input(
-      console, {.row = 20, .column = 5, .width = 6, .report_keys = true, .text = "12"});
+      console, {.row = 20, .column = 5, .width = 6, .text = "12", .keys = {.report_keys = true}});
   EXPECT_EQ(result.key_code, key::tab);
   EXPECT_EQ(result.text, "12");
   EXPECT_EQ(console.keys_left(), 1);
@@ -303,7 +303,8 @@ TEST(FieldInput, ShiftTabEndsTheStructCallsFieldWhenKeysAreReported) {
     MemoryConsole console;
     console.press(extended(scan::shift_tab));
     console.press(ordinary(key::enter));
-    const FieldResult result = fieldentry::field_input(console, {.report_keys = report_keys});
+    const FieldResult result =
+        fieldentry::field_input(console, {.keys = {.report_keys = report_keys}});
     EXPECT_EQ(result.key_code, report_keys ? scan::shift_tab : key::enter);
     EXPECT_EQ(console.beeps(), report_keys ? 0 : 1);
   }

@@ -44,7 +44,7 @@ void edit_every_way(OptionsField& field) {
 }
 
 TEST(FieldMask, ShowsOneMaskCharacterForEachCharacterAndNothingElse) {
-  OptionsField field({.width = 10, .max_length = 40, .mask = "*"});
+  OptionsField field({.width = 10, .kind = Text{.max_length = 40, .mask = "*"}});
   edit_every_way(field);
   EXPECT_TRUE(only(field.console.written(), "*<> ")) << field.console.written();
   EXPECT_TRUE(only(field.cells(), "*<> ")) << field.cells();
@@ -57,7 +57,7 @@ TEST(FieldMask, ShowsOneMaskCharacterForEachCharacterAndNothingElse) {
 }
 
 TEST(FieldMask, AMaskCanBeAnyOneCellCharacter) {
-  OptionsField field({.width = 6, .mask = "\xE2\x80\xA2"});  // •
+  OptionsField field({.width = 6, .kind = Text{.mask = "\xE2\x80\xA2"}});  // •
   field.type("ab\xE4\xB8\xAD");  // a wide character is one mask cell too
   EXPECT_EQ(field.cells(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2   ");
   EXPECT_EQ(field.cursor_cell(), 3);
@@ -70,7 +70,7 @@ TEST(FieldMask, AMaskCanBeAnyOneCellCharacter) {
 }
 
 TEST(FieldMask, AnEmptyMaskShowsNothingNotEvenTheCursorMoving) {
-  OptionsField field({.width = 10, .text = "old", .max_length = 40, .mask = ""});
+  OptionsField field({.width = 10, .kind = Text{.max_length = 40, .mask = ""}, .text = "old"});
   EXPECT_EQ(field.cells(), std::string(10, ' '));
   edit_every_way(field);
   EXPECT_TRUE(only(field.console.written(), " ")) << field.console.written();
@@ -82,7 +82,7 @@ TEST(FieldMask, AnEmptyMaskShowsNothingNotEvenTheCursorMoving) {
 }
 
 TEST(FieldPlaceholder, ShowsDimmedWhileTheTextIsEmpty) {
-  OptionsField field({.width = 10, .placeholder = "your name"});
+  OptionsField field({.width = 10, .look = {.placeholder = "your name"}});
   EXPECT_EQ(field.cells(), "your name ");
   for (int offset = 0; offset < 9; ++offset) {
     EXPECT_EQ(field.cell(offset).foreground, color::dark_gray) << offset;
@@ -109,11 +109,11 @@ TEST(FieldPlaceholder, ShowsDimmedWhileTheTextIsEmpty) {
 }
 
 TEST(FieldPlaceholder, ShowsAsMuchAsFits) {
-  OptionsField cut({.width = 4, .placeholder = "placeholder"});
+  OptionsField cut({.width = 4, .look = {.placeholder = "placeholder"}});
   EXPECT_EQ(cut.cells(), "plac");
-  OptionsField wide({.width = 4, .placeholder = "abc\xE4\xB8\xAD"});
+  OptionsField wide({.width = 4, .look = {.placeholder = "abc\xE4\xB8\xAD"}});
   EXPECT_EQ(wide.cell_list(), (std::vector<std::string>{"a", "b", "c", " "}));
-  OptionsField with_text({.width = 4, .text = "t", .placeholder = "p"});
+  OptionsField with_text({.width = 4, .text = "t", .look = {.placeholder = "p"}});
   EXPECT_EQ(with_text.cells(), "t   ");
   with_text.press(del);
   EXPECT_EQ(with_text.cells(), "p   ");

@@ -160,7 +160,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        3,
        1},
       {"numeric rules",
-       {.width = 10, .numeric = 2},
+       {.width = 10, .kind = Text{.numeric = 2}},
        {},
        "-12a.345",
        64,
@@ -169,7 +169,7 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        6,
        1},
       {"a minus only on the first cell",
-       {.width = 10, .numeric = whole_number},
+       {.width = 10, .kind = Text{.numeric = whole_number}},
        {},
        "1-2",
        64,
@@ -178,7 +178,8 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        2,
        1},
       {"the filter",
-       {.width = 10, .filter = [](char32_t c, std::string_view, int) { return c != 'x'; }},
+       {.width = 10,
+        .rules = {.filter = [](char32_t c, std::string_view, int) { return c != 'x'; }}},
        {},
        "axbxc",
        64,
@@ -186,7 +187,15 @@ TEST(FieldPaste, GoesInAsIfTypedAndNeverEndsTheField) {
        "abc       ",
        3,
        1},
-      {"the limit", {.width = 4, .max_length = 6}, {}, "abcdefgh", 64, "abcdef", "<ef ", 3, 1},
+      {"the limit",
+       {.width = 4, .kind = Text{.max_length = 6}},
+       {},
+       "abcdefgh",
+       64,
+       "abcdef",
+       "<ef ",
+       3,
+       1},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +233,7 @@ TEST(FieldPaste, AMebibyteIntoTenThousandCharacters) {
   std::string raw;
   raw.reserve(1 << 20);
   while (raw.size() < (1 << 20)) raw += "lorem ipsum dolor sit amet\n";
-  OptionsField field({.width = 40, .max_length = 10000});
+  OptionsField field({.width = 40, .kind = Text{.max_length = 10000}});
   constexpr std::size_t piece = 64 * 1024;
   field.paste(raw, piece);
   ASSERT_EQ(field.text().size(), 10000U);

@@ -161,8 +161,10 @@ TEST(PatternCheck, RefusesEnterInARealFieldThenTakesTheText) {
   console.press(ordinary(key::backspace));
   console.type("3");
   console.press(ordinary(key::enter));
-  const FieldResult result = field_input(
-      console, {.width = 15, .check = pattern_check("[0-9]+", "digits only"), .message_row = 5});
+  const FieldResult result =
+      field_input(console, {.width = 15,
+                            .rules = {.check = pattern_check("[0-9]+", "digits only")},
+                            .message = {.row = 5}});
   EXPECT_EQ(result.text, "123");
   EXPECT_EQ(result.key_code, key::enter);
   EXPECT_EQ(console.beeps(), 1);

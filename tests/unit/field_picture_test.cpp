@@ -16,12 +16,12 @@ using namespace fieldentry;
 
 using PictureField = test::OptionsField;
 
-FieldOptions date_field() { return {.width = 12, .picture = "9999-99-99"}; }
+FieldOptions date_field() { return {.width = 12, .kind = Picture{"9999-99-99"}}; }
 
 TEST(FieldPicture, TypingFillsThePositionsAndTheCursorSkipsTheLiterals) {
   PictureField f(date_field());
   EXPECT_EQ(f.cells(), "____-__-__  ");
-  EXPECT_EQ(f.text(), "    -  -  ");
+  EXPECT_EQ(f.text(), "") << "no position filled";
   EXPECT_EQ(f.cursor_cell(), 0);
   f.type("2026");
   EXPECT_EQ(f.cursor_cell(), 5);  // past the '-'
@@ -102,7 +102,7 @@ TEST(FieldPicture, EachPositionTakesItsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
-    PictureField f({.width = 10, .picture = c.picture});
+    PictureField f({.width = 10, .kind = Picture{c.picture}});
     for (const char32_t code_point : c.typed) f.press(ordinary(static_cast<int>(code_point)));
     EXPECT_EQ(f.text(), c.text);
     EXPECT_EQ(f.console.beeps(), c.beeps);
@@ -111,16 +111,17 @@ TEST(FieldPicture, EachPositionTakesItsKind) {
 
 TEST(FieldPicture, TheInitialTextIsThePictureAsShownOrItsPositionsAlone) {
   for (const char* initial : {"2026-12-24", "20261224"}) {
-    PictureField f({.width = 10, .text = initial, .picture = "9999-99-99"});
+    PictureField f({.width = 10, .kind = Picture{"9999-99-99"}, .text = initial});
     EXPECT_EQ(f.text(), "2026-12-24");
     EXPECT_EQ(f.cells(), "2026-12-24");
   }
-  PictureField partly({.width = 10, .text = "2026-1 -  ", .picture = "9999-99-99"});
+  PictureField partly({.width = 10, .kind = Picture{"9999-99-99"}, .text = "2026-1 -  "});
   EXPECT_EQ(partly.cells(), "2026-1_-__");
   MemoryConsole console;
-  EXPECT_THROW(FieldEditor(console, {.width = 10, .text = "2026-AB-01", .picture = "9999-99-99"}),
-               FieldTextInvalid);
-  FieldEditor editor(console, {.width = 10, .picture = "9999-99-99"});
+  EXPECT_THROW(
+      FieldEditor(console, {.width = 10, .kind = Picture{"9999-99-99"}, .text = "2026-AB-01"}),
+      FieldTextInvalid);
+  FieldEditor editor(console, {.width = 10, .kind = Picture{"9999-99-99"}});
   editor.replace_text("12");  // too few is fine
   EXPECT_EQ(editor.work_text(), "12  -  -  ");
   EXPECT_THROW(editor.replace_text("12ab"), FieldTextInvalid);
@@ -129,12 +130,10 @@ TEST(FieldPicture, TheInitialTextIsThePictureAsShownOrItsPositionsAlone) {
 
 TEST(FieldPicture, PicturesThatMakeNoSenseAreRefusedBeforeAnythingIsDrawn) {
   const std::vector<test::RefusedOptions> cases = {
-      {"wider than the field", {.width = 5, .picture = "9999-99"}, "takes 7 cells"},
-      {"no position", {.width = 5, .picture = "--"}, "no position"},
-      {"a lone backslash", {.width = 5, .picture = "99\\"}, "lone"},
-      {"with a mask", {.width = 5, .mask = "*", .picture = "999"}, "mask"},
-      {"with a numeric mode", {.width = 5, .numeric = whole_number, .picture = "999"}, "numeric"},
-      {"a blank of two", {.width = 5, .picture = "999", .picture_blank = "__"}, "blank"},
+      {"wider than the field", {.width = 5, .kind = Picture{"9999-99"}}, "takes 7 cells"},
+      {"no position", {.width = 5, .kind = Picture{"--"}}, "no position"},
+      {"a lone backslash", {.width = 5, .kind = Picture{"99\\"}}, "lone"},
+      {"a blank of two", {.width = 5, .kind = Picture{.picture = "999", .blank = "__"}}, "blank"},
   };
   test::expect_each_refused(cases);
 }
@@ -149,11 +148,11 @@ TEST(FieldPicture, ThePositionsAloneAreThereForTheProgram) {
 TEST(FieldPicture, TheCheckSeesTheTextAsTheProgramDoes) {
   std::string checked;
   PictureField f({.width = 10,
-                  .picture = "99:99",
-                  .check = [&](std::string_view text) -> std::optional<std::string> {
+                  .kind = Picture{.picture = "99:99", .partial = true},
+                  .rules = {.check = [&](std::string_view text) -> std::optional<std::string> {
                     checked = text;
                     return std::nullopt;
-                  }});
+                  }}});
   f.type("12");
   f.press(ordinary(key::enter));
   EXPECT_EQ(checked, "12:  ");
@@ -163,9 +162,9 @@ TEST(FieldPicture, TheCheckSeesTheTextAsTheProgramDoes) {
 // A date field: the picture of its format and the calendar's check.
 TEST(FieldPicture, ADateFieldRefusesADayTheMonthDoesNotHave) {
   PictureField f({.width = 10,
-                  .picture = date_picture("DD.MM.YYYY"),
-                  .check = date_check("DD.MM.YYYY"),
-                  .message_row = 4});
+                  .kind = Picture{date_picture("DD.MM.YYYY")},
+                  .rules = {.check = date_check("DD.MM.YYYY")},
+                  .message = {.row = 4}});
   f.paste("29.02.2026");
   f.press(ordinary(key::enter));
   EXPECT_FALSE(f.editor.done());

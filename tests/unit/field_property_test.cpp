@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "field_harness.h"
@@ -124,22 +125,24 @@ FieldOptions random_options(std::mt19937& random) {
   o.row = 3;
   o.width = 1 + static_cast<int>(random() % 16);
   o.column = 1 + static_cast<int>(random() % static_cast<unsigned>(80 - o.width + 1));
+  Text text;
   const int limits[] = {0, 0, unlimited_length, 3, 12, 40};
-  o.max_length = limits[random() % 6];
+  text.max_length = limits[random() % 6];
   const int modes[] = {any_text, any_text, whole_number, 2};
-  o.numeric = modes[random() % 4];
-  o.report_keys = random() % 2 == 0;
+  text.numeric = modes[random() % 4];
+  o.keys.report_keys = random() % 2 == 0;
   switch (random() % 4) {
     case 0:
-      o.mask = "*";
+      text.mask = "*";
       break;
     case 1:
-      o.mask = "";
+      text.mask = "";
       break;
     default:
       break;
   }
-  if (random() % 3 == 0) o.placeholder = "hint \xE4\xB8\xAD";
+  o.kind = text;
+  if (random() % 3 == 0) o.look.placeholder = "hint \xE4\xB8\xAD";
   o.text = random_text(random, text_pieces, static_cast<int>(random() % 8));
   return o;
 }
@@ -213,9 +216,10 @@ TEST(FieldProperties, OptionsCallHoldsAfterEveryKeyOfLongRandomSequences) {
     std::mt19937 random(seed);
     const bool utf8 = seed % 5 != 0;
     const FieldOptions o = random_options(random);
+    const Text& kind = std::get<Text>(o.kind);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " width " << o.width << " max_length "
-                                    << o.max_length << " numeric " << o.numeric
-                                    << (o.mask ? " masked" : "") << (utf8 ? "" : " not UTF-8"));
+                                    << kind.max_length << " numeric " << kind.numeric
+                                    << (kind.mask ? " masked" : "") << (utf8 ? "" : " not UTF-8"));
     MemoryConsole console;
     console.set_text_is_utf8(utf8);
     std::optional<FieldEditor> editor;
@@ -225,7 +229,7 @@ TEST(FieldProperties, OptionsCallHoldsAfterEveryKeyOfLongRandomSequences) {
       continue;  // the option tests cover these
     }
     const int count_start = characters_in(o.text, utf8);
-    const int limit = o.max_length == 0 ? std::max(o.width, count_start) : o.max_length;
+    const int limit = kind.max_length == 0 ? std::max(o.width, count_start) : kind.max_length;
     const bool scrolls =
         limit == unlimited_length || limit > o.width || text_width(o.text) > o.width;
     for (int step = 0; step < 600 && !editor->done(); ++step) {
@@ -261,11 +265,11 @@ TEST(FieldProperties, OptionsCallHoldsAfterEveryKeyOfLongRandomSequences) {
           ASSERT_FALSE(console.screen().is_continuation(o.row, cursor));
         }
         const std::vector<std::string> cells = test::cells_of(console, o.row, o.column, o.width);
-        if (o.mask && !text.empty()) {
+        if (kind.mask && !text.empty()) {
           for (const std::string& cell : cells) {
-            ASSERT_TRUE(cell == " " || cell == "<" || cell == ">" || cell == *o.mask) << cell;
+            ASSERT_TRUE(cell == " " || cell == "<" || cell == ">" || cell == *kind.mask) << cell;
           }
-          if (o.mask->empty()) {
+          if (kind.mask->empty()) {
             ASSERT_EQ(cursor, o.column);
           }
         }

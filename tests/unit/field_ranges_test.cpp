@@ -279,9 +279,9 @@ TEST(FieldRanges, TimesMustBeOnTheClock) {
 TEST(FieldRanges, ARangeCheckedFieldRefusesEnterOutsideIt) {
   constexpr int message_row = 4;
   test::OptionsField field({.width = 8,
-                            .numeric = whole_number,
-                            .check = range_check(whole_number, "1", "65535"),
-                            .message_row = message_row});
+                            .kind = Text{.numeric = whole_number},
+                            .rules = {.check = range_check(whole_number, "1", "65535")},
+                            .message = {.row = message_row}});
   field.type("-1");
   EXPECT_EQ(field.text(), "-1") << "the mode takes a minus sign";
   field.press(ordinary(key::enter));

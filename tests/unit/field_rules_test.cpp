@@ -25,18 +25,18 @@ TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"text", {.width = 6, .required = true}, "required"},
+      {"text", {.width = 6, .rules = {.required = true}}, "required"},
       {"a picture with nothing filled",
-       {.width = 6, .picture = "99-99", .required = true},
+       {.width = 6, .kind = Picture{.picture = "99-99", .partial = true}, .rules = {.required = true}},
        "required"},
       {"its own words",
-       {.width = 6, .required = true, .rule_message = "a name, please"},
+       {.width = 6, .rules = {.required = true, .rule_message = "a name, please"}},
        "a name, please"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FieldOptions options = c.options;
-    options.message_row = 4;
+    options.message.row = 4;
     Field f(options);
     f.press(ordinary(key::enter));
     EXPECT_FALSE(f.editor.done());
@@ -47,41 +47,46 @@ TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
     f.press(ordinary(key::enter));
     EXPECT_TRUE(f.editor.done());
   }
-  Field escaped({.width = 6, .required = true});
+  Field escaped({.width = 6, .rules = {.required = true}});
   escaped.press(ordinary(key::escape));
   EXPECT_TRUE(escaped.editor.done()) << "Esc always leaves";
 }
 
 TEST(FieldRules, TheFirstKeyReplacesTheValueAndAMoveKeepsIt) {
-  Field replaced({.width = 8, .text = "old", .first_key_replaces = true});
+  Field replaced({.width = 8, .text = "old", .keys = {.first_key_replaces = true}});
   replaced.type("ne");
   EXPECT_EQ(replaced.text(), "ne");
   EXPECT_EQ(replaced.cells(), "ne      ");
 
-  Field moved({.width = 8, .text = "old", .first_key_replaces = true});
+  Field moved({.width = 8, .text = "old", .keys = {.first_key_replaces = true}});
   moved.press(extended(scan::end));
   moved.type("er");
   EXPECT_EQ(moved.text(), "older");
 
-  Field pasted({.width = 8, .text = "old", .first_key_replaces = true});
+  Field pasted({.width = 8, .text = "old", .keys = {.first_key_replaces = true}});
   pasted.paste("new");
   EXPECT_EQ(pasted.text(), "new");
 
   // A character the field refuses replaces nothing.
-  Field refused({.width = 8, .numeric = whole_number, .text = "42", .first_key_replaces = true});
+  Field refused({.width = 8,
+                 .kind = Text{.numeric = whole_number},
+                 .text = "42",
+                 .keys = {.first_key_replaces = true}});
   refused.type("x");
   EXPECT_EQ(refused.text(), "42");
   EXPECT_EQ(refused.beeps(), 1);
 
-  Field picture(
-      {.width = 10, .text = "2026-12-24", .picture = "9999-99-99", .first_key_replaces = true});
+  Field picture({.width = 10,
+                 .kind = Picture{"9999-99-99"},
+                 .text = "2026-12-24",
+                 .keys = {.first_key_replaces = true}});
   picture.type("1");
   EXPECT_EQ(picture.text(), "1   -  -  ");
   EXPECT_EQ(picture.cells(), "1___-__-__");
 }
 
 TEST(FieldRules, AYesNoFieldIsNeverFull) {
-  Field f({.width = 1, .text = "Y", .yes_no = "YN"});
+  Field f({.width = 1, .kind = YesNo{"YN"}, .text = "Y"});
   f.type("n");
   EXPECT_EQ(f.text(), "N");
   f.type("y");
@@ -98,19 +103,17 @@ TEST(FieldRules, AYesNoFieldIsNeverFull) {
   EXPECT_EQ(f.beeps(), 3);
   EXPECT_EQ(f.text(), "Y");
 
-  Field empty({.width = 1, .yes_no = "JN"});
+  Field empty({.width = 1, .kind = YesNo{"JN"}});
   empty.type(" ");
   EXPECT_EQ(empty.text(), "J");
 }
 
 TEST(FieldRules, AYesNoFieldThatMakesNoSenseIsRefused) {
   MemoryConsole console;
-  EXPECT_THROW(check_field_options(console, {.yes_no = "Y"}), FieldTextInvalid);
-  EXPECT_THROW(check_field_options(console, {.yes_no = "YY"}), FieldTextInvalid);
-  EXPECT_THROW(check_field_options(console, {.text = "X", .yes_no = "YN"}), FieldTextInvalid);
-  EXPECT_THROW(check_field_options(console, {.numeric = whole_number, .yes_no = "YN"}),
-               FieldOptionsInvalid);
-  FieldEditor editor(console, {.width = 1, .yes_no = "YN"});
+  EXPECT_THROW(check_field_options(console, {.kind = YesNo{"Y"}}), FieldTextInvalid);
+  EXPECT_THROW(check_field_options(console, {.kind = YesNo{"YY"}}), FieldTextInvalid);
+  EXPECT_THROW(check_field_options(console, {.kind = YesNo{"YN"}, .text = "X"}), FieldTextInvalid);
+  FieldEditor editor(console, {.width = 1, .kind = YesNo{"YN"}});
   EXPECT_THROW(editor.replace_text("x"), FieldTextInvalid);
   editor.replace_text("N");
   EXPECT_EQ(editor.work_text(), "N");
@@ -122,9 +125,9 @@ namespace {
 
 FieldOptions sizes(std::string text = {}) {
   return {.width = 8,
+          .kind = Choices{{"small", "medium", "large"}},
           .text = std::move(text),
-          .choices = {"small", "medium", "large"},
-          .message_row = 4};
+          .message = {.row = 4}};
 }
 
 TEST(FieldChoices, TypingNarrowsToTheFirstChoiceAndShowsItsRestDimmed) {
@@ -166,11 +169,11 @@ TEST(FieldChoices, AFieldEnteredHoldingAChoiceIsReplacedByTheFirstKey) {
 
 TEST(FieldChoices, ListsThatMakeNoSenseAreRefused) {
   const std::vector<test::RefusedOptions> cases = {
-      {"an empty choice", {.width = 8, .choices = {"a", ""}}, "empty"},
-      {"twice", {.width = 8, .choices = {"Yes", "yes"}}, "comes twice"},
-      {"too wide", {.width = 4, .choices = {"small", "big"}}, "takes 5 cells"},
+      {"an empty choice", {.width = 8, .kind = Choices{{"a", ""}}}, "empty"},
+      {"twice", {.width = 8, .kind = Choices{{"Yes", "yes"}}}, "comes twice"},
+      {"too wide", {.width = 4, .kind = Choices{{"small", "big"}}}, "takes 5 cells"},
       {"not a choice",
-       {.width = 8, .text = "huge", .choices = {"small", "big"}},
+       {.width = 8, .kind = Choices{{"small", "big"}}, .text = "huge"},
        "not one of the choices"},
   };
   test::expect_each_refused(cases);
@@ -205,7 +208,7 @@ TEST(FieldChoices, TheListOpensOnTheMatchesAndWhatItCoveredComesBack) {
   const std::vector<std::string> before = rows_of(console, 3, 6);
   FieldEditor editor(
       console,
-      {.row = 2, .column = 5, .width = 8, .choices = {"small", "medium", "large", "huge"}});
+      {.row = 2, .column = 5, .width = 8, .kind = Choices{{"small", "medium", "large", "huge"}}});
   const auto press = [&](KeyPress key) {
     editor.handle_key(key);
     editor.sound_pending_beep();
@@ -239,7 +242,7 @@ TEST(FieldChoices, TheListOpensOnTheMatchesAndWhatItCoveredComesBack) {
 
 TEST(FieldChoices, OnTheLastRowTheListOpensAbove) {
   MemoryConsole console(10, 40);
-  FieldEditor editor(console, {.row = 10, .column = 2, .width = 6, .choices = {"ab", "cd"}});
+  FieldEditor editor(console, {.row = 10, .column = 2, .width = 6, .kind = Choices{{"ab", "cd"}}});
   editor.handle_key(extended(scan::f4));
   EXPECT_EQ(console.screen().row_text(8).substr(1, 6), "ab    ");
   EXPECT_EQ(console.screen().row_text(9).substr(1, 6), "cd    ");

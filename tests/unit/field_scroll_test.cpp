@@ -93,7 +93,7 @@ TEST(FieldScroll, TheCursorStaysInTheFieldAndMarkersShowHiddenText) {
   };
   for (const ScrollCase& c : cases) {
     SCOPED_TRACE(c.name);
-    OptionsField field({.width = c.width, .text = c.initial, .max_length = 20});
+    OptionsField field({.width = c.width, .kind = Text{.max_length = 20}, .text = c.initial});
     field.type(c.typed);
     for (KeyPress key : c.keys) field.press(key);
     EXPECT_EQ(field.cell_list(), c.cells);
@@ -103,13 +103,13 @@ TEST(FieldScroll, TheCursorStaysInTheFieldAndMarkersShowHiddenText) {
 }
 
 TEST(FieldScroll, TheTextLimitIsMaxLengthInCharacters) {
-  OptionsField field({.width = 4, .max_length = 6});
+  OptionsField field({.width = 4, .kind = Text{.max_length = 6}});
   field.type("abc" + zhong + "def");
   EXPECT_EQ(field.text(), "abc" + zhong + "de");
   EXPECT_EQ(field.beeps(), 1);
   EXPECT_LE(field.cursor_cell(), 3);
 
-  OptionsField unlimited({.width = 4, .max_length = unlimited_length});
+  OptionsField unlimited({.width = 4, .kind = Text{.max_length = unlimited_length}});
   unlimited.type(std::string(500, 'x'));
   EXPECT_EQ(unlimited.text(), std::string(500, 'x'));
   EXPECT_EQ(unlimited.cells(), "<xx ");
@@ -118,7 +118,7 @@ TEST(FieldScroll, TheTextLimitIsMaxLengthInCharacters) {
 // Typing at the end of a text that shows in full costs what it does in a
 // field that does not scroll: one write of the character.
 TEST(FieldScroll, TypingAtTheEndWritesOneCharacterUntilTheTextScrolls) {
-  OptionsField field({.width = 6, .text = "abc", .max_length = 20});
+  OptionsField field({.width = 6, .kind = Text{.max_length = 20}, .text = "abc"});
   field.press(end);
   field.console.writes.clear();
   field.type("d");
@@ -132,7 +132,7 @@ TEST(FieldScroll, TypingAtTheEndWritesOneCharacterUntilTheTextScrolls) {
 }
 
 TEST(FieldScroll, CtrlArrowsMoveByWords) {
-  OptionsField field({.width = 8, .text = "one two  three", .max_length = 30});
+  OptionsField field({.width = 8, .kind = Text{.max_length = 30}, .text = "one two  three"});
   const auto cursor_after = [&](KeyPress key) {
     field.press(key);
     return field.editor.index() - 1;
@@ -154,7 +154,7 @@ TEST(FieldScroll, CtrlArrowsMoveByWords) {
 
 TEST(FieldScroll, HomeAndEndMoveUnlessAskedToEndTheField) {
   {
-    OptionsField field({.width = 10, .report_keys = true, .text = "abc"});
+    OptionsField field({.width = 10, .text = "abc", .keys = {.report_keys = true}});
     field.press(end);
     EXPECT_FALSE(field.editor.done());
     EXPECT_EQ(field.cursor_cell(), 3);
@@ -164,7 +164,7 @@ TEST(FieldScroll, HomeAndEndMoveUnlessAskedToEndTheField) {
     EXPECT_EQ(field.cursor_cell(), 0);
   }
   for (const KeyPress key : {home, end}) {
-    OptionsField field({.width = 10, .report_home_end = true, .text = "abc"});
+    OptionsField field({.width = 10, .text = "abc", .keys = {.report_home_end = true}});
     field.press(right);
     field.press(key);
     EXPECT_TRUE(field.editor.done());
@@ -185,7 +185,8 @@ TEST(FieldScroll, TheClassicCallHasNoMovesOfItsOwnForHomeEndAndWords) {
 // After a resize the field shows again what it showed: the same part of
 // the text, the cursor on the same character.
 TEST(FieldScroll, AResizeDrawsTheSamePartAgain) {
-  OptionsField field({.width = 6, .text = "abc" + zhong + "defghij", .max_length = 20});
+  OptionsField field(
+      {.width = 6, .kind = Text{.max_length = 20}, .text = "abc" + zhong + "defghij"});
   field.press(right, 7);
   const std::vector<std::string> before = field.cell_list();
   const int cursor = field.cursor_cell();

@@ -4,6 +4,7 @@
 #include <fieldentry/form.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "unit/field_harness.h"
@@ -110,7 +111,7 @@ TEST(Selection, AtTheEndOfTheTextTheKeyIsRefusedAndTheSelectionStays) {
 
 TEST(Selection, InAScrollingFieldTheMarkersAreNeverReversed) {
   FieldOptions o = plain("abcdefghijklmnop", 8);
-  o.max_length = 40;
+  std::get<Text>(o.kind).max_length = 40;
   OptionsField f(o);
   f.press(end);
   f.press(shift_home);
@@ -163,7 +164,7 @@ TEST(Selection, InOverwriteModeWhatIsTypedTakesTheSelectionsPlaceAlone) {
 
 TEST(Selection, ARefusedCharacterLeavesTheSelectionAsItWas) {
   FieldOptions o = plain("hello world");
-  o.filter = [](char32_t c, std::string_view, int) { return c != 'x'; };
+  o.rules.filter = [](char32_t c, std::string_view, int) { return c != 'x'; };
   OptionsField f(o);
   f.press(shift_word_right);  // from the start: the anchor before the cursor
   f.type("x");
@@ -251,7 +252,7 @@ TEST(Selection, CopyingIsRefusedWithNothingToCopyOrNoClipboard) {
 
 TEST(Selection, AMaskedFieldShowsTheMaskReversedAndNeverCopies) {
   FieldOptions o = plain("secret", 10);
-  o.mask = "*";
+  std::get<Text>(o.kind).mask = "*";
   OptionsField f(o);
   f.press(end);
   press_all(f, {shift_left, shift_left});
@@ -286,13 +287,13 @@ TEST(Selection, WithoutSelectionEveryNewKeyIsRefusedWithOneBeep) {
     EXPECT_EQ(h.console.copies(), 0);
   }
   FieldOptions off = plain("abc def", 10);
-  off.editing_keys = false;
+  off.keys.editing_keys = false;
   FieldOptions picture = plain("12", 10);
-  picture.picture = "99-99";
+  picture.kind = Picture{"99-99"};
   FieldOptions choices = plain("red", 10);
-  choices.choices = {"red", "green"};
+  choices.kind = Choices{{"red", "green"}};
   FieldOptions yes_no = plain("Y", 10);
-  yes_no.yes_no = "YN";
+  yes_no.kind = YesNo{"YN"};
   const std::pair<const char*, FieldOptions> fields[] = {
       {"editing keys off", off}, {"a picture", picture}, {"choices", choices}, {"yes/no", yes_no}};
   for (const auto& field : fields) {
@@ -383,7 +384,7 @@ TEST(SelectOnEnter, OffTabLeavesTheTextToTypeAfter) {
 TEST(SelectOnEnter, WithFirstKeyReplacesTheTwoAgree) {
   MemoryConsole console;
   FormOptions options = two_fields(true);
-  options.fields[1].field.first_key_replaces = true;
+  options.fields[1].field.keys.first_key_replaces = true;
   Form form(console, options);
   form.handle_key(ordinary(key::tab));
   EXPECT_EQ(form_reversed(console, 2), "rrrr....");

@@ -256,7 +256,7 @@ TEST(FieldUtf8, ADeletionThatWouldJoinACharacterTooWideForTheFieldIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OptionsField field({.width = c.width, .max_length = c.max_length});
+    OptionsField field({.width = c.width, .kind = Text{.max_length = c.max_length}});
     field.type(c.typed);
     for (KeyPress key : c.moves) field.press(key);
     const int cursor = field.cursor_cell();
@@ -311,7 +311,7 @@ TEST(FieldUtf8, AConsoleWithoutUtf8TakesAscii) {
 TEST(FieldUtf8, ALongTextEditedInTheMiddleStaysSegmented) {
   std::string text;
   for (int i = 0; i < 2500; ++i) text += "ab" + zhong + e_acute;
-  OptionsField field({.width = 40, .text = text, .max_length = unlimited_length});
+  OptionsField field({.width = 40, .kind = Text{.max_length = unlimited_length}, .text = text});
   field.press(right, 5001);  // just after the 'a' of group 1,250
   field.type("\xCC\x81");    // joins that 'a'
   const std::size_t a_at = 1250 * (2 + zhong.size() + e_acute.size());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace fieldentry {
@@ -29,11 +30,11 @@ FormOptions three_fields() {
   FormOptions options;
   options.fields.push_back(text_field("Name", 2, 10, "abc"));
   FormField quantity = text_field("Quantity", 3, 6, "12");
-  quantity.field.numeric = whole_number;
-  quantity.field.filter = numeric_filter(whole_number);
+  quantity.field.kind = Text{.numeric = whole_number};
+  quantity.field.rules.filter = numeric_filter(whole_number);
   options.fields.push_back(quantity);
   FormField note = text_field("Note", 4, 12);
-  note.field.placeholder = "optional";
+  note.field.look.placeholder = "optional";
   options.fields.push_back(note);
   options.message_row = message_row;
   return options;
@@ -122,6 +123,11 @@ TEST(Form, EachKeyGoesWhereItShould) {
 TEST(Form, DrawsLabelsBeforeTheirFieldsAndEachFieldInItsColours) {
   FormOptions options = three_fields();
   options.fields[2].read_only = true;
+  // Labels and read-only fields in colours of their own, not the terminal's.
+  options.colors.label_foreground = color::light_gray;
+  options.colors.label_background = color::black;
+  options.colors.read_only_foreground = color::light_cyan;
+  options.colors.read_only_background = color::black;
   FormHarness h(options);
   EXPECT_EQ(h.cells(2, 15, 15), "Name abc       ");
   EXPECT_EQ(h.cells(3, 11, 11), "Quantity 12");
@@ -199,7 +205,7 @@ TEST(Form, RunReturnsTheResultAndLeavesTheConsoleAsItFoundIt) {
 // A quantity that must be above zero.
 FormOptions with_quantity_check() {
   FormOptions options = three_fields();
-  options.fields[1].field.check = [](std::string_view text) -> std::optional<std::string> {
+  options.fields[1].field.rules.check = [](std::string_view text) -> std::optional<std::string> {
     if (text.empty() || std::stoi(std::string(text)) <= 0) return "must be above zero";
     return std::nullopt;
   };
@@ -305,6 +311,9 @@ FormOptions with_total(std::string initial_total = "0") {
   FormField total = text_field("Total", 3, 6, std::move(initial_total));
   total.read_only = true;
   options.fields.push_back(total);
+  // The total in colours of its own, not the terminal's.
+  options.colors.read_only_foreground = color::light_cyan;
+  options.colors.read_only_background = color::black;
   return options;
 }
 
@@ -375,10 +384,10 @@ TEST(Form, SetValueTakesOnlyWhatTheFieldCouldHold) {
 TEST(Form, AReactionKeepsATotalUpToDate) {
   FormOptions options;
   FormField quantity = text_field("Quantity", 2, 4);
-  quantity.field.filter = numeric_filter(whole_number);
+  quantity.field.rules.filter = numeric_filter(whole_number);
   options.fields.push_back(quantity);
   FormField price = text_field("Price", 3, 6, "2");
-  price.field.filter = numeric_filter(whole_number);
+  price.field.rules.filter = numeric_filter(whole_number);
   options.fields.push_back(price);
   FormField total = text_field("Total", 4, 8, "0");
   total.read_only = true;
@@ -518,14 +527,14 @@ TEST(Form, ABadFormIsRefusedBeforeAnythingIsDrawn) {
 FormOptions intake() {
   FormOptions options;
   FormField date = text_field("Date", 2, 10);
-  date.field.picture = "9999-99-99";
+  date.field.kind = Picture{"9999-99-99"};
   date.autoskip = true;
   options.fields.push_back(date);
   FormField size = text_field("Size", 3, 8);
-  size.field.choices = {"small", "medium", "large"};
+  size.field.kind = Choices{{"small", "medium", "large"}};
   options.fields.push_back(size);
   FormField name = text_field("Name", 4, 10);
-  name.field.required = true;
+  name.field.rules.required = true;
   options.fields.push_back(name);
   options.message_row = message_row;
   return options;
@@ -592,7 +601,7 @@ const std::vector<Failing>& failing_callbacks() {
        0},
       {"a field's filter, before the edit",
        [](FormOptions& o, const bool& failing) {
-         o.fields[0].field.filter = [&failing](char32_t, std::string_view, int) -> bool {
+         o.fields[0].field.rules.filter = [&failing](char32_t, std::string_view, int) -> bool {
            if (failing) throw ProgramError("the filter failed");
            return true;
          };
@@ -602,7 +611,8 @@ const std::vector<Failing>& failing_callbacks() {
        0},
       {"a field's check",
        [](FormOptions& o, const bool& failing) {
-         o.fields[0].field.check = [&failing](std::string_view) -> std::optional<std::string> {
+         o.fields[0].field.rules.check =
+             [&failing](std::string_view) -> std::optional<std::string> {
            if (failing) throw ProgramError("the check failed");
            return std::nullopt;
          };
@@ -723,7 +733,7 @@ TEST(FormKinds, AnIncompleteNumberNeitherLeavesItsFieldNorIsSubmitted) {
   EXPECT_EQ(h.form.current(), 1) << "the submit goes to the incomplete number";
   EXPECT_EQ(h.console.beeps(), 2);
 
-  options.fields[1].field.accept_incomplete_number = true;
+  std::get<Text>(options.fields[1].field.kind).accept_incomplete_number = true;
   FormHarness taking(options);
   taking.press_all({tab, tab});
   EXPECT_EQ(taking.form.current(), 2);

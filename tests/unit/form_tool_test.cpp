@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifndef _WIN32
@@ -228,25 +229,26 @@ TEST(FormToolArguments, KindsSetTheFieldsRulesAndTheOptionsGoToTheFieldBefore) {
   EXPECT_TRUE(options.fields[0].autoskip);
   EXPECT_FALSE(options.fields[1].autoskip);
   const FieldOptions& date = options.fields[0].field;
-  EXPECT_EQ(date.picture, "9999-99-99");
-  EXPECT_TRUE(date.required);
-  EXPECT_EQ(date.rule_message, "When?");
-  EXPECT_EQ(date.check("2026-02-30"), "When?");
+  EXPECT_EQ(std::get<Picture>(date.kind).picture, "9999-99-99");
+  EXPECT_TRUE(date.rules.required);
+  EXPECT_EQ(date.rules.rule_message, "When?");
+  EXPECT_EQ(date.rules.check("2026-02-30"), "When?");
   const FieldOptions& yes_no = options.fields[1].field;
-  EXPECT_EQ(yes_no.yes_no, "YN");
-  EXPECT_EQ(yes_no.first_key_replaces, true);
-  EXPECT_FALSE(yes_no.required) << "only the field it follows";
-  EXPECT_FALSE(yes_no.check);
-  EXPECT_EQ(options.fields[2].field.mask, "*");
-  EXPECT_EQ(options.fields[2].field.first_key_replaces, std::nullopt);
+  EXPECT_EQ(std::get<YesNo>(yes_no.kind).pair, "YN");
+  EXPECT_EQ(yes_no.keys.first_key_replaces, true);
+  EXPECT_FALSE(yes_no.rules.required) << "only the field it follows";
+  EXPECT_FALSE(yes_no.rules.check);
+  EXPECT_EQ(std::get<Text>(options.fields[2].field.kind).mask, "*");
+  EXPECT_EQ(options.fields[2].field.keys.first_key_replaces, std::nullopt);
   const FieldOptions& host = options.fields[3].field;
-  ASSERT_TRUE(host.filter);
-  EXPECT_TRUE(host.filter(U'7', "10.0", 4));
-  EXPECT_FALSE(host.filter(U'a', "10.0", 4));
-  EXPECT_EQ(options.fields[4].field.choices, (std::vector<std::string>{"S", "M"}));
-  EXPECT_EQ(options.fields[5].field.picture, "AA-9999");
-  EXPECT_FALSE(options.fields[5].field.check);
-  EXPECT_EQ(options.fields[6].field.numeric, 2);
+  ASSERT_TRUE(host.rules.filter);
+  EXPECT_TRUE(host.rules.filter(U'7', "10.0", 4));
+  EXPECT_FALSE(host.rules.filter(U'a', "10.0", 4));
+  EXPECT_EQ(std::get<Choices>(options.fields[4].field.kind).list,
+            (std::vector<std::string>{"S", "M"}));
+  EXPECT_EQ(std::get<Picture>(options.fields[5].field.kind).picture, "AA-9999");
+  EXPECT_FALSE(options.fields[5].field.rules.check);
+  EXPECT_EQ(std::get<Text>(options.fields[6].field.kind).numeric, 2);
   for (const ToolField& field : options.fields) EXPECT_EQ(field.field.width, field.width);
 }
 
@@ -385,7 +387,7 @@ TEST(FormToolLayout, LabelsInOneColumnFieldsAfterTheLongestAndAMessageRowBelow) 
   EXPECT_EQ(screen.row_text(5), "\xE6\x95\xB0\xE9\x87\x8F       7" + std::string(18, ' '));
   EXPECT_EQ(screen.row_text(6), "Unit price 1.5" + std::string(16, ' '));
   EXPECT_EQ(screen.row_text(7), std::string(30, ' '));
-  EXPECT_EQ(screen.cell(3, 1).foreground, options.colors.label.foreground);
+  EXPECT_EQ(screen.cell(3, 1).foreground, options.colors.label_foreground);
   EXPECT_EQ(screen.cell(4, 11).background, color::terminal_default);
   EXPECT_EQ(screen.cell(4, 12).background, color::blue);
   EXPECT_EQ(screen.cell(4, 23).background, color::blue);

@@ -14,14 +14,14 @@ namespace fieldentry {
 namespace {
 
 // Every cell and the cursor: what a hang-up must leave as it was.
-struct Picture {
+struct ScreenState {
   std::vector<std::string> rows;
   CursorState cursor;
 
-  explicit Picture(const MemoryConsole& console) : cursor(console.cursor()) {
+  explicit ScreenState(const MemoryConsole& console) : cursor(console.cursor()) {
     for (int row = 1; row <= console.rows(); ++row) rows.push_back(console.screen().row_text(row));
   }
-  bool operator==(const Picture& other) const {
+  bool operator==(const ScreenState& other) const {
     return rows == other.rows && cursor.row == other.cursor.row &&
            cursor.column == other.cursor.column && cursor.visible == other.cursor.visible &&
            cursor.first_line == other.cursor.first_line &&
@@ -66,13 +66,13 @@ TEST(HangUp, AFieldEndsWithoutItsChecksAndDrawsNothingMore) {
   };
   CountingCheck check;
   FieldOptions checked{.row = 2, .column = 5, .width = 10};
-  checked.check = check.check();
+  checked.rules.check = check.check();
   FieldOptions required{.row = 2, .column = 5, .width = 10};
-  required.required = true;
+  required.rules.required = true;
   FieldOptions choice{.row = 2, .column = 5, .width = 10};
-  choice.choices = {"small", "medium", "mild"};
+  choice.kind = Choices{{"small", "medium", "mild"}};
   FieldOptions picture{.row = 2, .column = 5, .width = 10};
-  picture.picture = "99-99";
+  picture.kind = Picture{"99-99"};
   const Case cases[] = {
       {"a check that refuses everything", checked, {ordinary('a'), ordinary('b')}, "ab"},
       {"a required field left empty", required, {}, ""},
@@ -90,7 +90,7 @@ TEST(HangUp, AFieldEndsWithoutItsChecksAndDrawsNothingMore) {
       editor.handle_key(key);
       editor.sound_pending_beep();
     }
-    const Picture before(console);
+    const ScreenState before(console);
     const int beeps = console.beeps();
     editor.handle_key(hangup_event);
     editor.sound_pending_beep();
@@ -98,7 +98,7 @@ TEST(HangUp, AFieldEndsWithoutItsChecksAndDrawsNothingMore) {
     EXPECT_TRUE(editor.done());
     EXPECT_EQ(editor.key_code(), scan::hangup);
     EXPECT_EQ(editor.work_text(), c.text);
-    EXPECT_TRUE(Picture(console) == before);
+    EXPECT_TRUE(ScreenState(console) == before);
     EXPECT_EQ(console.beeps(), beeps);
   }
   EXPECT_EQ(check.calls, 0);
@@ -123,10 +123,10 @@ TEST(HangUp, AFormEndsNotSubmittedWithTheValuesAsTheyStand) {
   FormOptions options;
   options.fields.push_back(text_field("Name", 2, "Ada"));
   FormField quantity = text_field("Quantity", 3, "1");
-  quantity.field.check = field_check.check();
+  quantity.field.rules.check = field_check.check();
   options.fields.push_back(quantity);
   FormField size = text_field("Size", 4);
-  size.field.choices = {"small", "medium", "large"};
+  size.field.kind = Choices{{"small", "medium", "large"}};
   options.fields.push_back(size);
   options.check = [&](const Form&) -> std::optional<FormRefusal> {
     ++form_checks;
@@ -144,7 +144,7 @@ TEST(HangUp, AFormEndsNotSubmittedWithTheValuesAsTheyStand) {
   ASSERT_EQ(form.current(), 1) << "the refusing check keeps the user in Quantity";
   const int checks_before = field_check.calls;
   changes = 0;
-  const Picture before(console);
+  const ScreenState before(console);
   form.handle_key(hangup_event);
   form.finish();
   EXPECT_TRUE(form.done());
@@ -154,14 +154,14 @@ TEST(HangUp, AFormEndsNotSubmittedWithTheValuesAsTheyStand) {
   EXPECT_EQ(field_check.calls, checks_before);
   EXPECT_EQ(form_checks, 0);
   EXPECT_EQ(changes, 0);
-  EXPECT_TRUE(Picture(console) == before);
+  EXPECT_TRUE(ScreenState(console) == before);
 }
 
 TEST(HangUp, FormRunReturnsWhatWasTypedWhenTheTerminalGoes) {
   FormOptions options;
   options.fields.push_back(text_field("Name", 2));
   FormField size = text_field("Size", 3);
-  size.field.choices = {"small", "medium", "large"};
+  size.field.kind = Choices{{"small", "medium", "large"}};
   options.fields.push_back(size);
   MemoryConsole console;
   console.type("Bo\tl");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tools/ask/ask_options.h"
@@ -14,33 +15,62 @@
 namespace {
 
 using namespace fieldentry;
-using tools::ColorPart;
-using tools::ToolColors;
 
 constexpr int own = color::terminal_default;
+// What dim_foreground holds for the dark grey a field dims in by default.
+constexpr int dark_gray_dim = -1;
+
+// One part's colours, as the cases spell them.
+struct Part {
+  int foreground = own;
+  int background = own;
+  int style = text_style::plain;
+
+  friend bool operator==(const Part&, const Part&) = default;
+};
+
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << "{" << part.foreground << ", " << part.background << ", style " << part.style << "}";
+}
+
+Part label_of(const FormColors& colors) {
+  return {colors.label_foreground, colors.label_background};
+}
+
+Part field_of(const FormColors& colors) {
+  return {colors.field_foreground, colors.field_background, colors.field_style};
+}
+
+Part message_of(const FormColors& colors) {
+  return {colors.message_foreground, colors.message_background};
+}
 
 TEST(ToolColorSpec, NamesThePartsItChangesAndLeavesTheRest) {
   struct Case {
     const char* list;
-    ToolColors expected;
+    FormColors expected;
   };
-  const ToolColors usual;
+  // The parts a case leaves out keep their usual colours.
+  const FormColors usual;
   const Case cases[] = {
       {"", usual},
-      {"label=yellow:black",
-       {.label = {color::yellow, color::black}, .field = usual.field, .message = usual.message}},
+      {"label=yellow:black", {.label_foreground = color::yellow, .label_background = color::black}},
       {"field=black:light_gray,placeholder=brown,message=light_red",
-       {.label = usual.label,
-        .field = {color::black, color::light_gray},
-        .placeholder = color::brown,
-        .message = {color::light_red, own}}},
+       {.field_foreground = color::black,
+        .field_background = color::light_gray,
+        .message_foreground = color::light_red,
+        .message_background = own,
+        .dim_foreground = color::brown}},
       {"message=default:blue,field=default",
-       {.label = usual.label, .field = {own, own}, .message = {own, color::blue}}},
+       {.field_foreground = own,
+        .field_background = own,
+        .message_foreground = own,
+        .message_background = color::blue}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
-    ToolColors colors;
-    EXPECT_EQ(tools::apply_color_list(c.list, colors), "");
+    FormColors colors;
+    EXPECT_EQ(apply_color_list(c.list, colors), "");
     EXPECT_EQ(colors, c.expected);
   }
 }
@@ -54,7 +84,7 @@ TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
       {"label", "\"label\" is not PART=COLOUR[:COLOUR]"},
       {"label=purple", "\"purple\" is not a colour name"},
       {"label=white:", "\"\" is not a colour"},
-      {"title=white", "\"title\" is not a part: label, field, placeholder or message"},
+      {"title=white", "\"title\" is not a part: label, field, read_only, placeholder or message"},
       {"label=white,label=red", "the label is given twice"},
       {"label=white,", "an empty item in \"label=white,\""},
       {"placeholder=white:blue", "the placeholder takes a foreground alone"},
@@ -63,10 +93,11 @@ TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
-    ToolColors colors;
-    colors.label = {color::cyan, color::red};
-    const ToolColors before = colors;
-    const std::string error = tools::apply_color_list(c.list, colors);
+    FormColors colors;
+    colors.label_foreground = color::cyan;
+    colors.label_background = color::red;
+    const FormColors before = colors;
+    const std::string error = apply_color_list(c.list, colors);
     EXPECT_NE(error.find(c.said), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(error.find('\x1b'), std::string::npos);
@@ -78,32 +109,32 @@ TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
 // parts it names; NO_COLOR empty is as if not set.
 TEST(ToolColorChoice, TheOptionTheVariableAndNoColor) {
   using std::nullopt;
-  using Text = std::optional<std::string>;
-  const ColorPart underlined{own, own, text_style::underline};
+  using Setting = std::optional<std::string>;
+  const Part underlined{own, own, text_style::underline};
   struct Case {
     const char* name;
-    Text option, variable, no_color;
-    ColorPart label, field;
+    Setting option, variable, no_color;
+    Part label, field;
     int placeholder;
   };
   const Case cases[] = {
-      {"nothing set", nullopt, nullopt, nullopt, {}, {color::white, color::blue}, color::dark_gray},
+      {"nothing set", nullopt, nullopt, nullopt, {}, {color::white, color::blue}, dark_gray_dim},
       {"the variable",
        nullopt,
        "label=red",
        nullopt,
        {color::red, own},
        {color::white, color::blue},
-       color::dark_gray},
+       dark_gray_dim},
       {"the option over the variable",
        "field=black:cyan",
        "label=red",
        nullopt,
        {},
        {color::black, color::cyan},
-       color::dark_gray},
+       dark_gray_dim},
       {"NO_COLOR", nullopt, nullopt, "1", {}, underlined, own},
-      {"NO_COLOR empty", nullopt, nullopt, "", {}, {color::white, color::blue}, color::dark_gray},
+      {"NO_COLOR empty", nullopt, nullopt, "", {}, {color::white, color::blue}, dark_gray_dim},
       {"the option over NO_COLOR",
        "label=green",
        nullopt,
@@ -128,12 +159,12 @@ TEST(ToolColorChoice, TheOptionTheVariableAndNoColor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const tools::ChosenColors chosen = tools::choose_colors(c.option, c.variable, c.no_color);
+    const ChosenColors chosen = tools::choose_colors(c.option, c.variable, c.no_color);
     EXPECT_EQ(chosen.error, "");
-    EXPECT_EQ(chosen.colors.label, c.label);
-    EXPECT_EQ(chosen.colors.field, c.field);
-    EXPECT_EQ(chosen.colors.placeholder, c.placeholder);
-    EXPECT_EQ(chosen.colors.message, (ColorPart{}));
+    EXPECT_EQ(label_of(chosen.colors), c.label);
+    EXPECT_EQ(field_of(chosen.colors), c.field);
+    EXPECT_EQ(chosen.colors.dim_foreground, c.placeholder);
+    EXPECT_EQ(message_of(chosen.colors), (Part{}));
   }
   EXPECT_EQ(tools::choose_colors("label=pink", "label=red", nullopt).error.rfind("--colors: ", 0),
             0U);
@@ -151,9 +182,12 @@ TEST(ToolColorDrawing, ThePromptDrawsEachPartInItsColours) {
   console.type("\r");
   ask::AskOptions options =
       *ask::parse_arguments({"--label", "Hi ", "--width", "6", "--placeholder", "name"}).options;
-  options.colors.label = {color::yellow, own};
-  options.colors.field = {own, own, text_style::underline};
-  options.colors.placeholder = color::cyan;
+  options.colors.label_foreground = color::yellow;
+  options.colors.label_background = own;
+  options.colors.field_foreground = own;
+  options.colors.field_background = own;
+  options.colors.field_style = text_style::underline;
+  options.colors.dim_foreground = color::cyan;
   ask::run_prompt(console, options);
   const ScreenModel& screen = console.screen();
   EXPECT_EQ(screen.cell(1, 1), (Cell{"H", color::yellow, own, text_style::plain}));
@@ -173,7 +207,7 @@ TEST(ToolColorDrawing, TheChosenLineOfAListWithoutColoursIsInReverseVideo) {
   options.row = 1;
   options.column = 1;
   options.width = 6;
-  options.choices = {"small", "large"};
+  options.kind = Choices{{"small", "large"}};
   FieldEditor editor(console, options);
   editor.handle_key(extended(scan::f4));
   const ScreenModel& screen = console.screen();

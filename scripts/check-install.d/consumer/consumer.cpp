@@ -23,7 +23,7 @@ int main() {
   fieldentry::MemoryConsole console;
   console.type("12.345\r");  // the third decimal is refused
   fieldentry::FieldOptions amount;
-  amount.numeric = 2;
+  amount.kind = fieldentry::Text{.numeric = 2};
   const fieldentry::FieldResult result = fieldentry::field_input(console, amount);
   const std::string shown =
       fieldentry::format_picture("#,###.##", fieldentry::text_value(result.text));

@@ -39,7 +39,7 @@ std::string apply_width(const std::string& option, const std::string& value, Ask
 std::string apply_max_length(const std::string& option, const std::string& value, AskOptions& ask) {
   const auto length = whole_number_in(value, 0, longest);
   if (!length) return needs_number(option, 0, longest) + " (0 for no limit)";
-  ask.field.max_length = *length == 0 ? unlimited_length : *length;
+  ask.kind.max_length = *length == 0 ? unlimited_length : *length;
   return {};
 }
 
@@ -90,12 +90,12 @@ constexpr ValuedOption valued_options[] = {
      }},
     {"--mask",
      [](const std::string&, const std::string& value, AskOptions& ask) {
-       ask.field.mask = value;
+       ask.kind.mask = value;
        return std::string();
      }},
     {"--placeholder",
      [](const std::string&, const std::string& value, AskOptions& ask) {
-       ask.field.placeholder = value;
+       ask.field.look.placeholder = value;
        return std::string();
      }},
     {"--label",
@@ -149,9 +149,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     } else if (option == "--version") {
       ask.version = true;
     } else if (option == "--report-keys") {
-      ask.field.report_keys = true;
+      ask.field.keys.report_keys = true;
     } else if (option == "--report-home-end") {
-      ask.field.report_home_end = true;
+      ask.field.keys.report_home_end = true;
     } else if (option.starts_with("-")) {
       return {std::nullopt, "unknown option " + option};
     } else {
@@ -164,12 +164,13 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     return {std::nullopt, e.what()};
   }
   // Answers typed under a mask are not to be kept, nor shown back.
-  if (ask.field.mask && (ask.history_file || ask.suggest_file)) {
+  const Text* text = std::get_if<Text>(&ask.field.kind);
+  if (text && text->mask && (ask.history_file || ask.suggest_file)) {
     return {std::nullopt, std::string(ask.history_file ? "--history" : "--suggest") +
                               " cannot go with a masked field (--mask, --kind mask)"};
   }
   if (!ask.help && !ask.version) {
-    tools::ChosenColors chosen = tools::choose_colors(ask.colors_option);
+    ChosenColors chosen = tools::choose_colors(ask.colors_option);
     if (!chosen.error.empty()) return {std::nullopt, chosen.error};
     ask.colors = chosen.colors;
   }

@@ -23,7 +23,7 @@ struct AskOptions {
   std::string label;
   // What --colors gave, and the colours chosen from it and the environment.
   std::optional<std::string> colors_option;
-  tools::ToolColors colors;
+  FormColors colors;
   // --history FILE and --history-size N; --suggest FILE ("-": standard
   // input).
   std::optional<std::string> history_file;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "tools/arguments.h"
@@ -72,21 +73,24 @@ int main(int argc, char** argv) {
   // touched, so that a file that cannot be read costs nothing on screen.
   FieldHistory history(options.history_size);
   std::vector<std::string> suggestions;
+  // Recall and suggestions are a field of text's; the other kinds go
+  // without them.
+  Text* text = std::get_if<Text>(&options.field.kind);
   try {
     if (options.history_file) {
       history.load(*options.history_file);
-      options.field.history = &history;
+      if (text) text->history = &history;
     }
     if (options.suggest_file)
       suggestions = ask::suggestions_of(read_suggestions(*options.suggest_file));
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  if (options.suggest_file) {
-    options.field.suggest = [&suggestions](std::string_view text) {
+  if (options.suggest_file && text) {
+    text->suggest = [&suggestions](std::string_view typed) {
       std::vector<std::string> found;
       for (const std::string& suggestion : suggestions) {
-        if (suggestion.starts_with(text)) found.push_back(suggestion);
+        if (suggestion.starts_with(typed)) found.push_back(suggestion);
       }
       return found;
     };
@@ -99,9 +103,8 @@ int main(int argc, char** argv) {
   // on a fresh line at the bottom.
   terminal.without_cursor_report = TerminalOptions::WithoutCursorReport::bottom_line;
   // A choice's list opens below the prompt: room for it is made first.
-  if (!options.field.choices.empty()) {
-    terminal.fresh_rows =
-        1 + std::min(choice_list_rows, static_cast<int>(options.field.choices.size()));
+  if (const Choices* choices = std::get_if<Choices>(&options.field.kind)) {
+    terminal.fresh_rows = 1 + std::min(choice_list_rows, static_cast<int>(choices->list.size()));
   }
   // So does the list of the suggestions Tab shows.
   if (!suggestions.empty()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "tools/field_kinds.h"
 
@@ -35,33 +36,30 @@ std::string cut_to_cells(std::string_view text, int cells) {
   return std::string(text.substr(0, at));
 }
 
-// A field that scrolls and is wider than the cells left on the line gets
-// those cells, its limit staying what was asked; a label too wide to leave
-// it one is cut at the cell before it. Fields of fixed width (a picture,
-// yes/no, a choice) are left for the field's own check to refuse.
+// A field of text wider than the cells left on the line gets those cells,
+// its limit staying what was asked; a label too wide to leave it one is cut
+// at the cell before it. Fields of the other kinds, of fixed width, are
+// left for the field's own check to refuse.
 void fit_to_line(const Console& console, std::string& label, FieldOptions& field) {
-  if (field.picture || !field.yes_no.empty() || !field.choices.empty()) return;
+  Text* text = std::get_if<Text>(&field.kind);
+  if (text == nullptr) return;
   const int room = console.columns() - console.cursor_column() + 1;
   if (room < 1) return;
   if (text_width(label) > room - 1) label = cut_to_cells(label, room - 1);
   const int cells = room - text_width(label);
   if (field.width <= cells) return;
-  if (field.max_length == 0) {
-    field.max_length = std::max(field.width, characters_in(field.text, console.text_is_utf8()));
+  if (text->max_length == 0) {
+    text->max_length = std::max(field.width, characters_in(field.text, console.text_is_utf8()));
   }
   field.width = cells;
 }
 
 // What the field's rules refuse is said after the field, when there is room.
-void place_message(const Console& console, FieldOptions& field, const tools::ColorPart& colors) {
-  const bool number_rule = field.numeric != any_text && !field.accept_incomplete_number;
-  if (!field.check && !field.required && !number_rule) return;
+void place_message(const Console& console, FieldOptions& field, const FormColors& colors) {
+  if (!tools::may_refuse(field)) return;
   const int after_field = field.column + field.width + 1;
   if (after_field <= console.columns()) {
-    field.message_row = field.row;
-    field.message_column = after_field;
-    field.message_foreground = colors.foreground;
-    field.message_background = colors.background;
+    field.message = {field.row, after_field, colors.message_foreground, colors.message_background};
   }
 }
 
@@ -77,13 +75,15 @@ FieldResult run_prompt(Console& console, const AskOptions& options) {
   fit_to_line(console, label, field);
   field.row = console.cursor_row();
   field.column = console.cursor_column() + text_width(label);
-  place_message(console, field, options.colors.message);
-  field.dim_foreground = options.colors.placeholder;
+  place_message(console, field, options.colors);
+  field.look.dim_foreground = options.colors.dim_foreground;
+  // As a shell's prompt and a form: the cursor after the text.
+  field.keys.start_after_text = true;
   check_field_options(console, field);
   tools::check_initial_text(field, console.text_is_utf8());
-  tools::use_colors(console, options.colors.label);
+  tools::use_label_colors(console, options.colors);
   console.write_text(label);
-  tools::use_colors(console, options.colors.field);
+  tools::use_field_colors(console, options.colors);
   FieldResult result = field_input(console, field);
   console.set_text_style(text_style::plain);
   return result;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "console/characters.h"
 #include "tools/field_kinds.h"
@@ -35,7 +36,7 @@ FormField form_field(const ToolField& tool, int row, int column) {
 }
 
 void draw_title(Console& console, const ToolOptions& options, int top) {
-  tools::use_colors(console, options.colors.label);
+  tools::use_label_colors(console, options.colors);
   console.move_cursor(top, 1);
   console.write_text(options.title);
 }
@@ -75,17 +76,7 @@ FormOptions form_options_at(const ToolOptions& options, const FormLayout& layout
   }
   form.message_row = row;
   form.check = command_check(options);
-  const tools::ToolColors& colors = options.colors;
-  form.colors = {.label_foreground = colors.label.foreground,
-                 .label_background = colors.label.background,
-                 .field_foreground = colors.field.foreground,
-                 .field_background = colors.field.background,
-                 .read_only_foreground = colors.label.foreground,
-                 .read_only_background = colors.label.background,
-                 .message_foreground = colors.message.foreground,
-                 .message_background = colors.message.background,
-                 .field_style = colors.field.style};
-  for (FormField& field : form.fields) field.field.dim_foreground = colors.placeholder;
+  form.colors = options.colors;
   form.select_on_enter = options.select_on_enter;
   return form;
 }
@@ -125,8 +116,9 @@ FormResult run_form(Console& console, const ToolOptions& options, const FormLayo
 int rows_below_for_lists(const ToolOptions& options, const FormLayout& layout) {
   int extra = 0;
   for (const FormField& field : form_options_at(options, layout, 1).fields) {
-    const auto choices = static_cast<int>(field.field.choices.size());
-    if (choices == 0) continue;
+    const Choices* kind = std::get_if<Choices>(&field.field.kind);
+    if (kind == nullptr) continue;
+    const auto choices = static_cast<int>(kind->list.size());
     const int list_rows = std::min(choice_list_rows, choices);
     extra = std::max(extra, list_rows - (layout.rows - field.field.row));
   }

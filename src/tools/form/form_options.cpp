@@ -128,7 +128,7 @@ std::string complete(ToolOptions& tool) {
   if (!tool.check_field.empty() && !has_label(tool.fields, tool.check_field)) {
     return "--check-field " + quoted(tool.check_field) + ": no field has that label";
   }
-  tools::ChosenColors chosen = tools::choose_colors(tool.colors_option);
+  ChosenColors chosen = tools::choose_colors(tool.colors_option);
   if (!chosen.error.empty()) return chosen.error;
   tool.colors = chosen.colors;
   return {};

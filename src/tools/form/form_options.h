@@ -47,7 +47,7 @@ struct ToolOptions {
   bool select_on_enter = true;
   // What --colors gave, and the colours chosen from it and the environment.
   std::optional<std::string> colors_option;
-  tools::ToolColors colors;
+  FormColors colors;
   bool help = false;
   bool version = false;
 };

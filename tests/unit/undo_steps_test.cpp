@@ -1,5 +1,5 @@
 // The undo steps' store: differences, joined runs, and its bounds.
-#include "input/edit_history.h"
+#include "input/undo_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@ namespace {
 
 using namespace fieldentry;
 
-EditHistory::Step step(EditKind kind, std::size_t at, std::string removed, std::string inserted) {
+UndoSteps::Step step(EditKind kind, std::size_t at, std::string removed, std::string inserted) {
   return {kind, {at, std::move(removed), std::move(inserted)}, 0, 0, {}, {}};
 }
 
-TEST(EditHistory, ADifferenceTakesBackAndMakesAgain) {
+TEST(UndoSteps, ADifferenceTakesBackAndMakesAgain) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "abc"},    {"abc", ""},    {"hello world", "hello big world"},
       {"aaaa", "aa"}, {"abc", "abc"}, {"abXc", "abYYc"},
@@ -29,8 +29,8 @@ TEST(EditHistory, ADifferenceTakesBackAndMakesAgain) {
   }
 }
 
-TEST(EditHistory, RunsJoinOnlyWhereTheyContinue) {
-  EditHistory h;
+TEST(UndoSteps, RunsJoinOnlyWhereTheyContinue) {
+  UndoSteps h;
   h.record(step(EditKind::typing, 0, "", "a"));
   h.record(step(EditKind::typing, 1, "", "b"));
   h.record(step(EditKind::typing, 5, "", "c"));  // elsewhere
@@ -38,7 +38,7 @@ TEST(EditHistory, RunsJoinOnlyWhereTheyContinue) {
   h.record(step(EditKind::erasing, 5, "c", ""));  // another kind
   h.record(step(EditKind::erasing, 4, "x", ""));
   EXPECT_EQ(h.steps(), 3U);
-  const EditHistory::Step* last = h.undo();
+  const UndoSteps::Step* last = h.undo();
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->change.at, 4U);
   EXPECT_EQ(last->change.removed, "xc");
@@ -52,11 +52,11 @@ TEST(EditHistory, RunsJoinOnlyWhereTheyContinue) {
   EXPECT_EQ(h.steps(), 6U);
 }
 
-TEST(EditHistory, KeepsAtMostItsStepsAndBytes) {
-  EditHistory h;
+TEST(UndoSteps, KeepsAtMostItsStepsAndBytes) {
+  UndoSteps h;
   for (int i = 0; i < 150; ++i) h.record(step(EditKind::other, 0, "", "a"));
-  EXPECT_EQ(h.steps(), EditHistory::max_steps);
-  EXPECT_EQ(h.bytes(), EditHistory::max_steps);
+  EXPECT_EQ(h.steps(), UndoSteps::max_steps);
+  EXPECT_EQ(h.bytes(), UndoSteps::max_steps);
 
   // A megabyte costs its own size once.
   h.clear();
@@ -64,18 +64,18 @@ TEST(EditHistory, KeepsAtMostItsStepsAndBytes) {
   h.record(step(EditKind::pasting, 0, "", megabyte));
   EXPECT_EQ(h.bytes(), megabyte.size());
   for (int i = 0; i < 5; ++i) h.record(step(EditKind::other, 0, "", megabyte));
-  EXPECT_LE(h.bytes(), EditHistory::max_bytes);
+  EXPECT_LE(h.bytes(), UndoSteps::max_bytes);
   EXPECT_EQ(h.steps(), 4U);
 
   // A step larger than the bound is not kept, nor are the steps before it.
-  h.record(step(EditKind::other, 0, "", std::string(EditHistory::max_bytes + 1, 'y')));
+  h.record(step(EditKind::other, 0, "", std::string(UndoSteps::max_bytes + 1, 'y')));
   EXPECT_EQ(h.steps(), 0U);
   EXPECT_EQ(h.bytes(), 0U);
   EXPECT_EQ(h.undo(), nullptr);
 }
 
-TEST(EditHistory, UndoneStepsGoWithTheNextRecord) {
-  EditHistory h;
+TEST(UndoSteps, UndoneStepsGoWithTheNextRecord) {
+  UndoSteps h;
   h.record(step(EditKind::other, 0, "", "a"));
   h.record(step(EditKind::other, 1, "", "b"));
   ASSERT_NE(h.undo(), nullptr);

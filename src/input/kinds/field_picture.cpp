@@ -1,4 +1,4 @@
-#include "input/field_picture.h"
+#include "input/kinds/field_picture.h"
 
 #include <fieldentry/field_input.h>
 #include <fieldentry/text.h>

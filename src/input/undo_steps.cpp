@@ -1,4 +1,4 @@
-#include "input/edit_history.h"
+#include "input/undo_steps.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +33,7 @@ std::string undo_change(const std::string& text, const TextChange& change) {
 // Forward, the new change starts where the last one's text ends (typing,
 // Delete at one place); backward, it ends where the last one starts
 // (Backspace). Either way the two read as one change of the text before.
-bool EditHistory::join(EditKind kind, std::size_t at, std::string_view removed,
+bool UndoSteps::join(EditKind kind, std::size_t at, std::string_view removed,
                        std::string_view inserted) {
   if (sealed_ || done_ == 0 || done_ != steps_.size()) return false;
   Step& last = steps_.back();
@@ -53,19 +53,19 @@ bool EditHistory::join(EditKind kind, std::size_t at, std::string_view removed,
   return true;
 }
 
-void EditHistory::drop_redo() {
+void UndoSteps::drop_redo() {
   while (steps_.size() > done_) {
     bytes_ -= cost(steps_.back());
     steps_.pop_back();
   }
 }
 
-void EditHistory::record(Step step) {
+void UndoSteps::record(Step step) {
   drop_redo();
   const TextChange& change = step.change;
   if (join(step.kind, change.at, change.removed, change.inserted)) {
     steps_.back().cursor_after = step.cursor_after;
-    steps_.back().filled_after = std::move(step.filled_after);
+    steps_.back().marks_after = std::move(step.marks_after);
   } else {
     bytes_ += cost(step);
     steps_.push_back(std::move(step));
@@ -73,7 +73,7 @@ void EditHistory::record(Step step) {
   trim();
 }
 
-void EditHistory::record(EditKind kind, std::size_t at, std::string_view removed,
+void UndoSteps::record(EditKind kind, std::size_t at, std::string_view removed,
                          std::string_view inserted, int cursor_before) {
   drop_redo();
   if (!join(kind, at, removed, inserted)) {
@@ -89,7 +89,7 @@ void EditHistory::record(EditKind kind, std::size_t at, std::string_view removed
   trim();
 }
 
-void EditHistory::trim() {
+void UndoSteps::trim() {
   sealed_ = false;
   if (cost(steps_.back()) > max_bytes) {
     clear();
@@ -102,20 +102,20 @@ void EditHistory::trim() {
   done_ = steps_.size();
 }
 
-void EditHistory::clear() {
+void UndoSteps::clear() {
   steps_.clear();
   done_ = 0;
   bytes_ = 0;
   sealed_ = true;
 }
 
-const EditHistory::Step* EditHistory::undo() {
+const UndoSteps::Step* UndoSteps::undo() {
   sealed_ = true;
   if (done_ == 0) return nullptr;
   return &steps_[--done_];
 }
 
-const EditHistory::Step* EditHistory::redo() {
+const UndoSteps::Step* UndoSteps::redo() {
   sealed_ = true;
   if (done_ == steps_.size()) return nullptr;
   return &steps_[done_++];

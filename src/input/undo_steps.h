@@ -37,7 +37,7 @@ TextChange text_difference(const std::string& before, const std::string& after);
 std::string apply_change(const std::string& text, const TextChange& change);
 std::string undo_change(const std::string& text, const TextChange& change);
 
-class EditHistory {
+class UndoSteps {
  public:
   static constexpr std::size_t max_steps = 100;
   static constexpr std::size_t max_bytes = std::size_t{4} << 20;
@@ -47,9 +47,10 @@ class EditHistory {
     TextChange change;
     int cursor_before = 0;  // characters before the cursor
     int cursor_after = 0;
-    // A field with a picture: which positions were filled (a few each).
-    std::vector<bool> filled_before;
-    std::vector<bool> filled_after;
+    // A kind's state beside the text (a picture's filled positions: a few
+    // each).
+    std::vector<bool> marks_before;
+    std::vector<bool> marks_after;
   };
 
   // A change made: joins the last step when it continues it, else becomes a
@@ -83,7 +84,7 @@ class EditHistory {
  private:
   static std::size_t cost(const Step& step) {
     return step.change.removed.size() + step.change.inserted.size() +
-           (step.filled_before.size() + step.filled_after.size()) / 8;
+           (step.marks_before.size() + step.marks_after.size()) / 8;
   }
   bool join(EditKind kind, std::size_t at, std::string_view removed, std::string_view inserted);
   void trim();

@@ -1,6 +1,8 @@
-#include "input/field_choices.h"
+#include "input/kinds/field_choices.h"
 
 #include <fieldentry/text.h>
+
+#include <unordered_set>
 
 #include "console/characters.h"
 
@@ -24,25 +26,42 @@ std::optional<std::size_t> matched_bytes(std::string_view choice, std::string_vi
   return at;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  const std::optional<std::size_t> matched = matched_bytes(a, b);
-  return matched && *matched == a.size();
+// The choice as matched_bytes compares it: code point by code point in
+// upper case, bytes that are not UTF-8 as they are. Two choices the same
+// in any case have the same key.
+std::string upper_key(std::string_view choice) {
+  std::string key;
+  key.reserve(choice.size());
+  for (std::size_t at = 0; at < choice.size();) {
+    const DecodedCodePoint c = decode_code_point(choice, at);
+    if (c.valid) {
+      key += encode_utf8(upper_case(c.code_point));
+    } else {
+      // Apart from any code point's bytes: a byte that is not UTF-8 stands
+      // for itself alone.
+      key += '\xFF';
+      key.append(choice.substr(at, c.length));
+    }
+    at += c.length;
+  }
+  return key;
 }
 
 }  // namespace
 
 std::optional<FieldChoices> FieldChoices::make(std::vector<std::string> choices,
                                                std::string& error) {
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (choices[i].empty()) {
+  // A set of keys rather than every pair: a list may be long.
+  std::unordered_set<std::string> seen;
+  seen.reserve(choices.size());
+  for (const std::string& choice : choices) {
+    if (choice.empty()) {
       error = "a choice is empty";
       return std::nullopt;
     }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (same_ignoring_case(choices[i], choices[j])) {
-        error = "the choice \"" + shown_on_one_line(choices[i]) + "\" comes twice";
-        return std::nullopt;
-      }
+    if (!seen.insert(upper_key(choice)).second) {
+      error = "the choice \"" + shown_on_one_line(choice) + "\" comes twice";
+      return std::nullopt;
     }
   }
   FieldChoices list;
