@@ -22,27 +22,27 @@
 //   never stands inside a wide character. On a console whose text is not
 //   UTF-8, ASCII 32-126.
 //   The cursor starts on the first cell (after the text with
-//   keys.start_after_text). A Text field holds at most max_length characters. A field whose text may be
-//   wider than it (max_length beyond the width, or unlimited, or an initial
-//   text wider than the field) scrolls sideways to keep the cursor in the
-//   field: a '<' in the first cell or a '>' in the last stands for text
-//   hidden on that side (in fields of four cells or more). Any other field
-//   holds what fits in its cells: a wide character that would straddle its
-//   last cell is refused, and the cursor may stand just past that cell.
+//   keys.start_after_text). A Text field holds at most max_length characters.
+//   A field whose text may be wider than it (max_length beyond the width, or
+//   unlimited, or an initial text wider than the field) scrolls sideways to
+//   keep the cursor in the field: a '<' in the first cell or a '>' in the last
+//   stands for text hidden on that side (in fields of four cells or more). Any
+//   other field holds what fits in its cells: a wide character that would
+//   straddle its last cell is refused, and the cursor may stand just past that
+//   cell.
 //   Keys: Left, Right, Home and End (to the start and the end of the text,
 //   unless report_home_end), Ctrl-Left and Ctrl-Right (to the start of the
-//   word before, or of the next one; words are runs of characters other
-//   than spaces; in a masked field, to the start and the end), Insert,
-//   Delete, Backspace and typing. A key that moves nowhere is refused.
-//   The kind (field_kinds.h) says what else the field takes and how: a
-//   number, a mask, a picture, yes or no, one of a list, a stepped number.
-//   Options add a placeholder, a filter for characters and a check on
-//   leaving. The initial text is kept byte for byte: text that cannot be
-//   shown (not UTF-8, control characters; on a console whose text is not
-//   UTF-8, anything but ASCII 32-126), longer than max_length, or holding a
-//   character wider than a scrolling field can show throws FieldTextInvalid
-//   before anything is drawn; options that make no sense throw
-//   FieldOptionsInvalid (see FieldOptions).
+//   word before, or of the next one; words are runs of characters other than
+//   spaces; in a masked field, to the start and the end), Insert, Delete,
+//   Backspace and typing. A key that moves nowhere is refused.
+//   The kind (field_kinds.h) says what else the field takes and how: a number,
+//   a mask, a picture, yes or no, one of a list, a stepped number. Options add
+//   a placeholder, a filter for characters and a check on leaving. The initial
+//   text is kept byte for byte: text that cannot be shown (not UTF-8, control
+//   characters; on a console whose text is not UTF-8, anything but ASCII
+//   32-126), longer than max_length, or holding a character wider than a
+//   scrolling field can show throws FieldTextInvalid before anything is drawn;
+//   options that make no sense throw FieldOptionsInvalid (see FieldOptions).
 // - The classic call with 16-bit values keeps the original rules: characters
 //   32-125 only, one byte each, the width is the limit, Home and End are
 //   reported keys, Ctrl-Left and Ctrl-Right are refused, and an initial text

@@ -228,8 +228,8 @@ void Form::State::prepare_entries(const Console& screen) {
     field.keys.report_home_end = false;
     field.rules.check = {};
     field.rules.checked_keys = {};
-    field.message = {options.message_row, options.message_column,
-                     options.colors.message_foreground, options.colors.message_background};
+    field.message = {options.message_row, options.message_column, options.colors.message_foreground,
+                     options.colors.message_background};
     if (field.look.dim_foreground == -1) field.look.dim_foreground = options.colors.dim_foreground;
     const std::string which = "the field " + quoted(e.name) + ": ";
     try {

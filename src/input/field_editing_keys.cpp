@@ -38,8 +38,8 @@ void FieldEditor::Field::dispatch_recorded(KeyPress key) {
     dispatch(key);
     const std::vector<bool>& marks_after = *kind_->marks();
     if (!restoring_ && (line_.text() != shown || marks_after != marks_before)) {
-      steps_.record({edit_kind_, text_difference(shown, line_.text()), cursor, cursor_, marks_before,
-                     marks_after});
+      steps_.record({edit_kind_, text_difference(shown, line_.text()), cursor, cursor_,
+                     marks_before, marks_after});
       recorded_ = true;
     }
   } else {
@@ -104,10 +104,10 @@ bool FieldEditor::Field::readline_key(int code) {
       cut(0, cursor_, Direction::backward);
       return true;
     case key::ctrl_w:
-      cut(word_start_before(), cursor_, Direction::backward);
+      cut(word_bound(WordBound::start_before), cursor_, Direction::backward);
       return true;
     case -scan::alt_d:
-      cut(cursor_, word_end_after(), Direction::forward);
+      cut(cursor_, word_bound(WordBound::end_after), Direction::forward);
       return true;
     case key::ctrl_y:
       yank();

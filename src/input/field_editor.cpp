@@ -244,40 +244,34 @@ void FieldEditor::Field::move_home() { setup_.home_end_move ? move_to(0) : refus
 void FieldEditor::Field::move_end() { setup_.home_end_move ? move_to(line_.size()) : refuse(); }
 
 void FieldEditor::Field::move_word_left() {
-  setup_.word_moves ? move_to(word_start_before()) : refuse();
+  setup_.word_moves ? move_to(word_bound(WordBound::start_before)) : refuse();
 }
 
 void FieldEditor::Field::move_word_right() {
-  setup_.word_moves ? move_to(word_start_after()) : refuse();
+  setup_.word_moves ? move_to(word_bound(WordBound::start_after)) : refuse();
 }
 
 // Under a mask, words would show where the spaces are: the moves go to the
 // ends instead.
-int FieldEditor::Field::word_start_before() const {
-  if (look().mask != MaskKind::none) return 0;
-  int i = cursor_;
-  while (i > 0 && line_.character(i - 1) == " ") --i;
-  while (i > 0 && line_.character(i - 1) != " ") --i;
-  return i;
-}
-
-int FieldEditor::Field::word_start_after() const {
+int FieldEditor::Field::word_bound(WordBound bound) const {
   const int size = line_.size();
-  if (look().mask != MaskKind::none) return size;
+  if (look().mask != MaskKind::none) return bound == WordBound::start_before ? 0 : size;
+  const auto space = [&](int i) { return line_.character(i) == " "; };
   int i = cursor_;
-  while (i < size && line_.character(i) != " ") ++i;
-  while (i < size && line_.character(i) == " ") ++i;
-  return i;
-}
-
-// Alt-D's end: past the spaces, then past the word (the end of the text
-// under a mask, as the word moves go).
-int FieldEditor::Field::word_end_after() const {
-  const int size = line_.size();
-  if (look().mask != MaskKind::none) return size;
-  int i = cursor_;
-  while (i < size && line_.character(i) == " ") ++i;
-  while (i < size && line_.character(i) != " ") ++i;
+  switch (bound) {
+    case WordBound::start_before:
+      while (i > 0 && space(i - 1)) --i;
+      while (i > 0 && !space(i - 1)) --i;
+      break;
+    case WordBound::start_after:
+      while (i < size && !space(i)) ++i;
+      while (i < size && space(i)) ++i;
+      break;
+    case WordBound::end_after:  // Alt-D's end: past the spaces, then the word
+      while (i < size && space(i)) ++i;
+      while (i < size && !space(i)) ++i;
+      break;
+  }
   return i;
 }
 

@@ -89,16 +89,17 @@ class FieldEditor::Field final : private PasteTarget, private KindHost {
   bool has_room(int cells) const;
   bool allowed(char32_t code_point, const GraphemeLine::Mark& mark);
   bool full_for_new_characters() const;
-  int word_start_before() const;
-  int word_start_after() const;
-  int word_end_after() const;
+  // Where a word move or cut goes from the cursor: the start of the word
+  // before, the start of the next, or the end of the next.
+  enum class WordBound { start_before, start_after, end_after };
+  int word_bound(WordBound bound) const;
   bool is_checked(int code) const;
 
   // A selection (field_selection.cpp): the characters between the anchor
   // and the cursor.
   struct Selection {
-    int anchor = -1;  // none
-    bool kept = false;  // by the key being handled
+    int anchor = -1;          // none
+    bool kept = false;        // by the key being handled
     bool typed_over = false;  // typing or a paste going in where it was
     TextRange replaced;
   };

@@ -6,8 +6,8 @@
 
 namespace fieldentry {
 
-FieldMessage::FieldMessage(Console& console, MessagePlace place, int field_row,
-                           int field_column, bool utf8, int foreground, int background)
+FieldMessage::FieldMessage(Console& console, MessagePlace place, int field_row, int field_column,
+                           bool utf8, int foreground, int background)
     : console_(console),
       place_(place),
       field_row_(field_row),

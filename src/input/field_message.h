@@ -14,8 +14,8 @@ class FieldMessage {
  public:
   // `field_row` and `field_column` are the field's first cell; the field
   // draws in `foreground` on `background`.
-  FieldMessage(Console& console, MessagePlace place, int field_row, int field_column,
-               bool utf8, int foreground, int background);
+  FieldMessage(Console& console, MessagePlace place, int field_row, int field_column, bool utf8,
+               int foreground, int background);
 
   // Shows the message (replacing one shown) where the screen has room for
   // it, then puts the cursor back on the field's cell `cursor_column`.

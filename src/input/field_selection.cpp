@@ -78,10 +78,10 @@ int FieldEditor::Field::move_target(int scan_code) const {
       target = setup_.home_end_move ? line_.size() : -1;
       break;
     case scan::ctrl_left:
-      target = setup_.word_moves ? word_start_before() : -1;
+      target = setup_.word_moves ? word_bound(WordBound::start_before) : -1;
       break;
     case scan::ctrl_right:
-      target = setup_.word_moves ? word_start_after() : -1;
+      target = setup_.word_moves ? word_bound(WordBound::start_after) : -1;
       break;
     default:
       break;

@@ -97,14 +97,13 @@ void check_message_place(const Console& console, const FieldOptions& options) {
                               screen + " (0: no message)");
   }
   if (message.row != 0 && (message.column < 1 || message.column > console.columns())) {
-    throw FieldOptionsInvalid("message.column " + std::to_string(message.column) +
-                              " is off the " + screen);
+    throw FieldOptionsInvalid("message.column " + std::to_string(message.column) + " is off the " +
+                              screen);
   }
   if (message.row == options.row && message.column >= options.column &&
       message.column < options.column + options.width) {
-    throw FieldOptionsInvalid("the message at row " + std::to_string(message.row) +
-                              ", column " + std::to_string(message.column) +
-                              " would stand in the field");
+    throw FieldOptionsInvalid("the message at row " + std::to_string(message.row) + ", column " +
+                              std::to_string(message.column) + " would stand in the field");
   }
   check_color(message.foreground, "message.foreground");
   check_color(message.background, "message.background");

@@ -34,7 +34,7 @@ std::string undo_change(const std::string& text, const TextChange& change) {
 // Delete at one place); backward, it ends where the last one starts
 // (Backspace). Either way the two read as one change of the text before.
 bool UndoSteps::join(EditKind kind, std::size_t at, std::string_view removed,
-                       std::string_view inserted) {
+                     std::string_view inserted) {
   if (sealed_ || done_ == 0 || done_ != steps_.size()) return false;
   Step& last = steps_.back();
   if (kind == EditKind::other || kind != last.kind) return false;
@@ -74,7 +74,7 @@ void UndoSteps::record(Step step) {
 }
 
 void UndoSteps::record(EditKind kind, std::size_t at, std::string_view removed,
-                         std::string_view inserted, int cursor_before) {
+                       std::string_view inserted, int cursor_before) {
   drop_redo();
   if (!join(kind, at, removed, inserted)) {
     Step& step = steps_.emplace_back();

@@ -118,8 +118,8 @@ Text text_of(const KindOptions& kind) {
 // The field itself refuses an incomplete number, in rule_message's words.
 TextCheck number_check(const KindOptions& kind, FieldOptions& field) {
   if (kind.step) {
-    const auto range = kind.range.value_or(std::pair<std::optional<std::string>,
-                                                     std::optional<std::string>>{});
+    const auto range =
+        kind.range.value_or(std::pair<std::optional<std::string>, std::optional<std::string>>{});
     field.kind = SteppedNumber{*kind.step, step_bound(range.first), step_bound(range.second)};
     // The bounds are the field's own rule.
     return {};

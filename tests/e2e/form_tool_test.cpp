@@ -173,13 +173,15 @@ TEST(FormTool, JsonIsOneObjectKeyedByLabelInTheFieldsOrder) {
 TEST(FormTool, AnEmptyDateTimeOrPictureIsTheEmptyStringPlainAndInJson) {
   for (const std::string format : {"", "--json "}) {
     SCOPED_TRACE(format);
-    FormScript s(format + "--field 'Day:10:date' --field 'At:5:time' --field 'PO:9' --picture "
-                          "'PO-999999'");
+    FormScript s(format +
+                 "--field 'Day:10:date' --field 'At:5:time' --field 'PO:9' --picture "
+                 "'PO-999999'");
     PtyTerminal& t = s.terminal;
     ASSERT_TRUE(s.waits_at(2, 5));
     t.send("\r\r\r");  // Enter moves on, and submits from the last field
     ASSERT_TRUE(s.ended(0, 5));
-    EXPECT_EQ(s.printed(), format.empty() ? "\n\n\n" : "{\"Day\": \"\", \"At\": \"\", \"PO\": \"\"}\n");
+    EXPECT_EQ(s.printed(),
+              format.empty() ? "\n\n\n" : "{\"Day\": \"\", \"At\": \"\", \"PO\": \"\"}\n");
   }
 }
 

@@ -121,8 +121,9 @@ bool draw_ask(const char* out) {
   t.start({"/bin/sh", "-c", script}, "xterm-256color",
           {"ASK=" ASK_PATH, "LANG=C.UTF-8", "LC_ALL="});
   if (!t.wait_for_cursor(2, 11)) return false;  // after the initial text
-  t.send(" Garc\xC3\xAD"
-         "a \xE4\xB8\xAD\xE6\x9D\x91\r");
+  t.send(
+      " Garc\xC3\xAD"
+      "a \xE4\xB8\xAD\xE6\x9D\x91\r");
   if (!t.wait_for_cursor(4, 6)) return false;
   t.send("471");
   if (!t.wait_for_text(4, 6, "***") || !t.wait_idle()) return false;

@@ -43,7 +43,8 @@ std::string list_row(const OptionsField& field, int offset) {
 // ---- Choices ----------------------------------------------------------
 
 TEST(ChoiceList, HoldingAWholeChoiceListsEveryChoiceWithThatOneMarked) {
-  OptionsField field({.width = 8, .kind = Choices{{"single", "double", "suite"}}, .text = "single"});
+  OptionsField field(
+      {.width = 8, .kind = Choices{{"single", "double", "suite"}}, .text = "single"});
   field.press(f4());
   EXPECT_EQ(list_row(field, 1), "single");
   EXPECT_EQ(list_row(field, 2), "double");
@@ -145,7 +146,11 @@ TEST(PictureField, IsEmptyOrCompleteOnLeaving) {
       {"empty, required", {"PO-999999"}, true, "", "required", ""},
       {"half filled", {"PO-999999"}, false, "12", "fill in every position", ""},
       {"complete", {"PO-999999"}, true, "123456", nullptr, "PO-123456"},
-      {"half filled, partial", {.picture = "PO-999999", .partial = true}, false, "12", nullptr,
+      {"half filled, partial",
+       {.picture = "PO-999999", .partial = true},
+       false,
+       "12",
+       nullptr,
        "PO-12    "},
       {"a date", {"9999-99-99"}, false, "", nullptr, ""},
   };
@@ -341,11 +346,11 @@ TEST(DimmedText, APlaceholderWithoutColourIsNotUnderlined) {
   MemoryConsole console;
   console.set_colors(color::terminal_default, color::terminal_default);
   console.set_text_style(text_style::underline);
-  FieldEditor editor(console, {.row = 2,
-                               .column = 1,
-                               .width = 8,
-                               .look = {.placeholder = "name",
-                                        .dim_foreground = color::terminal_default}});
+  FieldEditor editor(console,
+                     {.row = 2,
+                      .column = 1,
+                      .width = 8,
+                      .look = {.placeholder = "name", .dim_foreground = color::terminal_default}});
   EXPECT_EQ(console.screen().cell(2, 1).text, "n");
   EXPECT_EQ(console.screen().cell(2, 1).style & text_style::underline, 0);
   // Past the placeholder the field is underlined as ever.

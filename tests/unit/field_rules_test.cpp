@@ -27,7 +27,9 @@ TEST(FieldRules, ARequiredFieldIsNotLeftEmpty) {
   const std::vector<Case> cases = {
       {"text", {.width = 6, .rules = {.required = true}}, "required"},
       {"a picture with nothing filled",
-       {.width = 6, .kind = Picture{.picture = "99-99", .partial = true}, .rules = {.required = true}},
+       {.width = 6,
+        .kind = Picture{.picture = "99-99", .partial = true},
+        .rules = {.required = true}},
        "required"},
       {"its own words",
        {.width = 6, .rules = {.required = true, .rule_message = "a name, please"}},

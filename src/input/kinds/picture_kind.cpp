@@ -30,7 +30,9 @@ class PictureKind final : public KindEditing {
   PictureText parse(std::string_view text) const;
 
   const std::string& value() const override { return value_; }
-  bool empty() const override { return std::find(filled_.begin(), filled_.end(), true) == filled_.end(); }
+  bool empty() const override {
+    return std::find(filled_.begin(), filled_.end(), true) == filled_.end();
+  }
   bool full() const override {
     for (int i = 0; i < picture_.size(); ++i) {
       if (picture_.is_position(i) && !filled(i)) return false;
@@ -47,7 +49,9 @@ class PictureKind final : public KindEditing {
   int start_cursor() const override { return picture_.first_position(); }
   int end_cursor() const override;
 
-  bool key(KeyPress key) override { return key.extended ? extended_key(key.code) : typed(key.code); }
+  bool key(KeyPress key) override {
+    return key.extended ? extended_key(key.code) : typed(key.code);
+  }
   bool line_key(int code) override;
   void paste_started() override { filler_.reset(); }
   std::optional<bool> paste(std::string_view text) override;
@@ -135,8 +139,8 @@ PictureText PictureKind::parse(std::string_view text) const {
   }
   if (!taken) {
     throw FieldTextInvalid("the text \"" + shown_on_one_line(text) +
-                           "\" does not fit the picture \"" +
-                           shown_on_one_line(picture_.source()) + "\"");
+                           "\" does not fit the picture \"" + shown_on_one_line(picture_.source()) +
+                           "\"");
   }
   for (int i = 0; i < picture_.size(); ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -473,7 +477,8 @@ std::unique_ptr<KindEditing> make_picture_kind(const Picture& picture, const Fie
     throw FieldTextInvalid("the picture's blank must be one character one cell wide");
   }
   setup.max_length = parsed->size();
-  auto kind = std::make_unique<PictureKind>(std::move(*parsed), picture.blank, picture.partial, utf8);
+  auto kind =
+      std::make_unique<PictureKind>(std::move(*parsed), picture.blank, picture.partial, utf8);
   kind->parse(options.text);
   return kind;
 }

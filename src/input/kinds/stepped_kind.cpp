@@ -27,7 +27,8 @@ class SteppedKind final : public KindEditing {
   void check_text(std::string_view text) const override { check_text_fits(host().setup(), text); }
   bool allows(const ProposedText& proposed) const override {
     if (proposed.typed == 0) return true;
-    return proposed.typed < 0x80 && numeric_text_allowed(whole_number, proposed.before, proposed.after);
+    return proposed.typed < 0x80 &&
+           numeric_text_allowed(whole_number, proposed.before, proposed.after);
   }
 
   bool key(KeyPress key) override {

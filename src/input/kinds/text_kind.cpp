@@ -112,8 +112,7 @@ void check_max_length(const Text& text, int characters, bool bounded) {
   }
   if (bounded && text.max_length > 0 && characters > text.max_length) {
     throw FieldTextInvalid("the initial text has " + std::to_string(characters) +
-                           " characters, more than max_length " +
-                           std::to_string(text.max_length));
+                           " characters, more than max_length " + std::to_string(text.max_length));
   }
 }
 
@@ -156,8 +155,8 @@ std::unique_ptr<KindEditing> make_text_kind(const Text& text, const FieldOptions
   look.markers = look.scrolls && options.width >= 4;
   look.from_start = setup.display;
   if (!setup.display) check_text_fits(setup, setup.text, "the initial text");
-  auto kind = std::make_unique<TextKind>(text.numeric, NumberRule::by_text,
-                                         text.accept_incomplete_number);
+  auto kind =
+      std::make_unique<TextKind>(text.numeric, NumberRule::by_text, text.accept_incomplete_number);
   if (setup.editing_keys && !setup.display && (text.history || text.suggest)) {
     kind->suggest_from(text.history, text.suggest);
   }

@@ -100,8 +100,9 @@ std::unique_ptr<KindEditing> make_yes_no_kind(const YesNo& yes_no, const FieldOp
   const bool fits = two.size() == 2 && one_cell_character(two[0], utf8) &&
                     one_cell_character(two[1], utf8) && two[0] != two[1];
   if (!fits) {
-    throw FieldTextInvalid("the yes/no pair must be two different characters one cell wide, not \"" +
-                           shown_on_one_line(yes_no.pair) + "\"");
+    throw FieldTextInvalid(
+        "the yes/no pair must be two different characters one cell wide, not \"" +
+        shown_on_one_line(yes_no.pair) + "\"");
   }
   std::string yes(two[0]);
   std::string no(two[1]);
