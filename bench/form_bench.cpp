@@ -244,6 +244,42 @@ KindBytes run_kinds() {
   return bytes;
 }
 
+// The bytes of moves in a choice list longer than its rows: 30 choices,
+// the list opened holding none, Down within the rows shown, Down that
+// scrolls the list a row, Page Down a list's rows on, End to the last.
+struct ScrollBytes {
+  double list_open = 0;
+  double down_in_view = 0;
+  double down_scrolling = 0;
+  double page_down = 0;
+  double end = 0;
+};
+
+ScrollBytes run_choice_scroll() {
+  PtyTerminal t(rows, columns);
+  std::string choices;
+  for (int i = 1; i <= 30; ++i) choices += (i > 1 ? ",supplier " : "supplier ") + std::to_string(i);
+  const std::vector<std::string> arguments = {FORM_PATH, "--field", "Supplier:12:choice",
+                                              "--choices", choices};
+  const auto ready = [&] { return t.cursor().visible && t.text(1, 1, 8) == "Supplier"; };
+  start(t, arguments, terminal_type, "fieldentry-form", ready);
+  ScrollBytes bytes;
+  bytes.list_open = bytes_for(t, e2e::xterm::f(4), "fieldentry-form");
+  bytes.down_in_view = bytes_for(t, e2e::xterm::down(true), "fieldentry-form");
+  bytes_for(t, e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true) +
+                   e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true),
+            "fieldentry-form");  // on the last row shown
+  bytes.down_scrolling = bytes_for(t, e2e::xterm::down(true), "fieldentry-form");
+  bytes.page_down = bytes_for(t, std::string(e2e::xterm::page_down), "fieldentry-form");
+  bytes.end = bytes_for(t, e2e::xterm::end(true), "fieldentry-form");
+  t.send("\r");
+  if (!t.wait_for_text(1, 10, "supplier 30")) {
+    throw std::runtime_error("End in the list did not take the last choice:\n" + t.screen_text());
+  }
+  t.wait_exit();  // Enter in the one field submits
+  return bytes;
+}
+
 int main(int argc, char** argv) {
   int rounds = 10;
   bool show_bytes = false;
@@ -295,6 +331,13 @@ int main(int argc, char** argv) {
     std::printf("  a letter narrowing a choice             %6.0f\n", kinds.choice_letter);
     std::printf("  F4: the list opened (one match, 8 cells) %5.0f\n", kinds.list_open);
     std::printf("  Esc: the list closed, its cells back    %6.0f\n", kinds.list_close);
+    const ScrollBytes scroll = run_choice_scroll();
+    std::printf("\nfieldentry-form, bytes a key in a list of 30 choices (8 rows shown)\n");
+    std::printf("  F4: the list opened                     %6.0f\n", scroll.list_open);
+    std::printf("  Down within the rows shown              %6.0f\n", scroll.down_in_view);
+    std::printf("  Down that scrolls the list a row        %6.0f\n", scroll.down_scrolling);
+    std::printf("  Page Down: 8 choices on                 %6.0f\n", scroll.page_down);
+    std::printf("  End: the last choice                    %6.0f\n", scroll.end);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "form_bench: %s\n", e.what());
     return 1;

@@ -385,4 +385,26 @@ BENCHMARK(BM_PatternCheckMebibyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// A choice list of 10,000 choices opened and closed again (F4, Esc) in a
+// field that holds one of them, so that the list has them all: only the
+// rows shown are drawn.
+void BM_ChoiceListOpenTenThousand(benchmark::State& state) {
+  std::vector<std::string> choices;
+  for (int i = 1; i <= 10000; ++i) choices.push_back("supplier " + std::to_string(i));
+  fieldentry::MemoryConsole screen;
+  fieldentry::FieldEditor editor(screen, {.row = field_row,
+                                          .column = field_column,
+                                          .width = 16,
+                                          .kind = fieldentry::Choices{choices},
+                                          .text = "supplier 5000"});
+  const KeyPress open = fieldentry::extended(fieldentry::scan::f4);
+  const KeyPress close = fieldentry::ordinary(fieldentry::key::escape);
+  for (auto _ : state) {
+    editor.handle_key(open);
+    editor.handle_key(close);
+  }
+  if (editor.done() || editor.beep_pending()) state.SkipWithError("the list did not open and close");
+}
+BENCHMARK(BM_ChoiceListOpenTenThousand)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();
