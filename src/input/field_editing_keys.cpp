@@ -4,6 +4,7 @@
 #include <fieldentry/text.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "console/characters.h"
@@ -18,6 +19,41 @@ EditKind kind_of(KeyPress key) {
   if (key.extended) return EditKind::other;
   if (key.code == key::backspace) return EditKind::erasing;
   return key.code >= 32 ? EditKind::typing : EditKind::other;
+}
+
+// The line editor's keys as verbs: a control character's code, or minus
+// the scan code of Alt-B, Alt-F or Alt-D.
+std::optional<Verb> line_editor_verb(int code) {
+  switch (code) {
+    case key::ctrl_a:
+      return Verb::to_start;
+    case key::ctrl_e:
+      return Verb::to_end;
+    case key::ctrl_b:
+      return Verb::left;
+    case key::ctrl_f:
+      return Verb::right;
+    case -scan::alt_b:
+      return Verb::word_left;
+    case -scan::alt_f:
+      return Verb::word_right;
+    case key::ctrl_d:
+      return Verb::delete_under;
+    case key::ctrl_k:
+      return Verb::cut_to_end;
+    case key::ctrl_u:
+      return Verb::cut_to_start;
+    case key::ctrl_w:
+      return Verb::cut_word_before;
+    case -scan::alt_d:
+      return Verb::cut_word_after;
+    case key::ctrl_y:
+      return Verb::yank;
+    case key::ctrl_t:
+      return Verb::transpose;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -68,56 +104,11 @@ bool FieldEditor::Field::editing_key(KeyPress key) {
                    : key.code > 0 && key.code < 32;
   if (!line_editing) return false;
   // Alt with a letter is its scan code; the control characters keep theirs.
-  const int code = key.extended ? -key.code : key.code;
-  if (code == key::ctrl_d) begin_edit(EditKind::deleting);
-  return kind_->line_key(code) || readline_key(code);
-}
-
-bool FieldEditor::Field::readline_key(int code) {
-  using Direction = KillRing::Direction;
-  switch (code) {
-    case key::ctrl_a:
-      move_to(0);
-      return true;
-    case key::ctrl_e:
-      move_to(line_.size());
-      return true;
-    case key::ctrl_b:
-      cursor_ > 0 ? move_to(cursor_ - 1) : refuse();
-      return true;
-    case key::ctrl_f:
-      cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
-      return true;
-    case -scan::alt_b:
-      move_word_left();
-      return true;
-    case -scan::alt_f:
-      move_word_right();
-      return true;
-    case key::ctrl_d:
-      delete_under_cursor();
-      return true;
-    case key::ctrl_k:
-      cut(cursor_, line_.size(), Direction::forward);
-      return true;
-    case key::ctrl_u:
-      cut(0, cursor_, Direction::backward);
-      return true;
-    case key::ctrl_w:
-      cut(word_bound(WordBound::start_before), cursor_, Direction::backward);
-      return true;
-    case -scan::alt_d:
-      cut(cursor_, word_bound(WordBound::end_after), Direction::forward);
-      return true;
-    case key::ctrl_y:
-      yank();
-      return true;
-    case key::ctrl_t:
-      transpose();
-      return true;
-    default:
-      return false;
-  }
+  const std::optional<Verb> verb = line_editor_verb(key.extended ? -key.code : key.code);
+  if (!verb) return false;
+  if (*verb == Verb::delete_under) begin_edit(EditKind::deleting);
+  do_verb({*verb, true});
+  return true;
 }
 
 // ---- cuts, yank and transpose ----

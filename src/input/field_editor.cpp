@@ -177,34 +177,79 @@ void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
   if (selection_key(scan_code)) return;
   if (kind_->key(extended(scan_code))) return;
-  switch (scan_code) {
-    case scan::right:
-      return cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
-    case scan::left:
-      return cursor_ > 0 ? move_to(cursor_ - 1) : refuse();
-    case scan::home:
-      return move_home();
-    case scan::end:
-      return move_end();
-    case scan::ctrl_left:
-      return move_word_left();
-    case scan::ctrl_right:
-      return move_word_right();
-    case scan::del:
-      return delete_under_cursor();
-    case scan::insert:
-      return toggle_insert();
-    default:
-      return refuse();
-  }
+  if (const std::optional<VerbKey> verb = verb_of(extended(scan_code))) return do_verb(*verb);
+  scan_code == scan::insert ? toggle_insert() : refuse();
 }
 
 void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
   if (kind_->key(ordinary(char_code))) return;
-  if (char_code == key::backspace) return has_selection() ? delete_selection() : erase_left();
+  if (char_code == key::backspace && has_selection()) return delete_selection();
+  if (const std::optional<VerbKey> verb = verb_of(ordinary(char_code))) return do_verb(*verb);
   if (char_code < 32) return refuse();
   type(char_code);
+}
+
+// The one map of keys to verbs. Home and End that do not move, and the word
+// moves where the field has none, are no verbs: refused.
+std::optional<VerbKey> FieldEditor::Field::verb_of(KeyPress key) const {
+  if (!key.extended) {
+    if (key.code == key::backspace) return VerbKey{Verb::erase_left};
+    return std::nullopt;
+  }
+  switch (key.code) {
+    case scan::left:
+      return VerbKey{Verb::left};
+    case scan::right:
+      return VerbKey{Verb::right};
+    case scan::home:
+      return setup_.home_end_move ? std::optional(VerbKey{Verb::to_start}) : std::nullopt;
+    case scan::end:
+      return setup_.home_end_move ? std::optional(VerbKey{Verb::to_end}) : std::nullopt;
+    case scan::ctrl_left:
+      return setup_.word_moves ? std::optional(VerbKey{Verb::word_left}) : std::nullopt;
+    case scan::ctrl_right:
+      return setup_.word_moves ? std::optional(VerbKey{Verb::word_right}) : std::nullopt;
+    case scan::del:
+      return VerbKey{Verb::delete_under};
+    default:
+      return std::nullopt;
+  }
+}
+
+void FieldEditor::Field::do_verb(VerbKey verb) {
+  using Direction = KillRing::Direction;
+  if (kind_->verb(verb)) return;
+  switch (verb.verb) {
+    case Verb::left:
+      return cursor_ > 0 ? move_to(cursor_ - 1) : refuse();
+    case Verb::right:
+      return cursor_ < line_.size() ? move_to(cursor_ + 1) : refuse();
+    case Verb::to_start:
+      return move_to(0);
+    case Verb::to_end:
+      return move_to(line_.size());
+    case Verb::word_left:
+      return move_to(word_bound(WordBound::start_before));
+    case Verb::word_right:
+      return move_to(word_bound(WordBound::start_after));
+    case Verb::delete_under:
+      return delete_under_cursor();
+    case Verb::erase_left:
+      return erase_left();
+    case Verb::cut_to_end:
+      return cut(cursor_, line_.size(), Direction::forward);
+    case Verb::cut_to_start:
+      return cut(0, cursor_, Direction::backward);
+    case Verb::cut_word_before:
+      return cut(word_bound(WordBound::start_before), cursor_, Direction::backward);
+    case Verb::cut_word_after:
+      return cut(cursor_, word_bound(WordBound::end_after), Direction::forward);
+    case Verb::yank:
+      return yank();
+    case Verb::transpose:
+      return transpose();
+  }
 }
 
 // ---- the verbs ----
@@ -238,17 +283,6 @@ void FieldEditor::Field::move_to(int target) {
   if (target == cursor_) return refuse();
   cursor_ = target;
   show({});
-}
-
-void FieldEditor::Field::move_home() { setup_.home_end_move ? move_to(0) : refuse(); }
-void FieldEditor::Field::move_end() { setup_.home_end_move ? move_to(line_.size()) : refuse(); }
-
-void FieldEditor::Field::move_word_left() {
-  setup_.word_moves ? move_to(word_bound(WordBound::start_before)) : refuse();
-}
-
-void FieldEditor::Field::move_word_right() {
-  setup_.word_moves ? move_to(word_bound(WordBound::start_after)) : refuse();
 }
 
 // Under a mask, words would show where the spaces are: the moves go to the

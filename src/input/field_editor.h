@@ -66,10 +66,9 @@ class FieldEditor::Field final : private PasteTarget, private KindHost {
 
   // The verbs.
   void end_with(int code);
-  void move_home();
-  void move_end();
-  void move_word_left();
-  void move_word_right();
+  // The verb a key asks for, and doing it (the kind first).
+  std::optional<VerbKey> verb_of(KeyPress key) const;
+  void do_verb(VerbKey verb);
   void toggle_insert();
   void delete_under_cursor();
   void erase_left();
@@ -146,7 +145,6 @@ class FieldEditor::Field final : private PasteTarget, private KindHost {
   void undo();
   void redo();
   void restore_text(const std::string& text, int cursor, const std::vector<bool>& marks);
-  bool readline_key(int code);
   void cut(int from, int to, KillRing::Direction direction);
   void yank();
   bool insert_as_pasted(std::string_view text);

@@ -2,9 +2,9 @@
 // (field_editor.h) keeps the line, the cursor, the view, the message, the
 // paste, the undo steps, the cuts and the selection, and edits plain text;
 // a kind (one file each in this folder) says what its field takes and does
-// what only it does, at a few junctions: a key, a line editor's key, a
-// paste, the text an edit would make, its value and whether it is empty or
-// full, its rule on leaving, the keys it keeps from a form or report_keys,
+// what only it does, at a few junctions: a key, a verb (a move, a
+// deletion, a cut, whichever key asks for it), a paste, the text an edit would make, its value and
+// whether it is empty or full, its rule on leaving, the keys it keeps from a form or report_keys,
 // and what it draws after the field. The editor serves it through KindHost.
 #pragma once
 
@@ -79,6 +79,32 @@ class KindHost {
   ~KindHost() = default;
 };
 
+// What a key asks of the field, whichever key it is (Left or Ctrl-B,
+// Delete or Ctrl-D, Home or Ctrl-A): the editor finds the verb, in one
+// place (FieldEditor::Field::verb_of), and does it, unless the kind does
+// it its own way.
+enum class Verb {
+  left,
+  right,
+  to_start,
+  to_end,
+  word_left,
+  word_right,
+  delete_under,
+  erase_left,
+  cut_to_end,
+  cut_to_start,
+  cut_word_before,
+  cut_word_after,
+  yank,
+  transpose,
+};
+struct VerbKey {
+  Verb verb;
+  // Asked by one of the line editor's keys (Ctrl-A, Ctrl-D, Alt-B, ...).
+  bool line_editor = false;
+};
+
 // A change the editor is about to make, for the kind to allow: the text as
 // it would be, in two parts around the place of the edit, and the text as
 // it is, around the same place. `typed` is the code point going in, 0 for
@@ -124,9 +150,9 @@ class KindEditing {
   // Keys, before the editor's own handling of them; true when the kind
   // acted on it (moved, edited or refused).
   virtual bool key(KeyPress /*key*/) { return false; }
-  // A line editor's key: a control character's code, or minus the scan
-  // code of Alt-B, Alt-F or Alt-D.
-  virtual bool line_key(int /*code*/) { return false; }
+  // A verb, before the editor does it: true when the kind did it its own
+  // way, or refused it.
+  virtual bool verb(VerbKey /*verb*/) { return false; }
   // A key while something of the kind's own is open below the field (a
   // list): true when it was that one's. The key that closes it without
   // being its own goes on to the field.

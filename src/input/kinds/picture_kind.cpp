@@ -49,10 +49,13 @@ class PictureKind final : public KindEditing {
   int start_cursor() const override { return picture_.first_position(); }
   int end_cursor() const override;
 
+  // Typing fills the position under the cursor; every other key is a verb.
   bool key(KeyPress key) override {
-    return key.extended ? extended_key(key.code) : typed(key.code);
+    if (key.extended || key.code < 32) return false;
+    type(static_cast<char32_t>(key.code));
+    return true;
   }
-  bool line_key(int code) override;
+  bool verb(VerbKey verb) override;
   void paste_started() override { filler_.reset(); }
   std::optional<bool> paste(std::string_view text) override;
   bool selects() const override { return false; }
@@ -69,8 +72,6 @@ class PictureKind final : public KindEditing {
   void set(const PictureText& text);
   void update_value();
 
-  bool extended_key(int scan_code);
-  bool typed(int char_code);
   void move_left();
   void move_right();
   void move_word_left();
@@ -185,95 +186,56 @@ int PictureKind::end_cursor() const {
 
 // ---- keys ----
 
-bool PictureKind::extended_key(int scan_code) {
-  const bool home_end = host().setup().home_end_move;
-  switch (scan_code) {
-    case scan::right:
-      move_right();
-      return true;
-    case scan::left:
-      move_left();
-      return true;
-    case scan::home:
-      home_end ? host().move_to(picture_.first_position()) : host().refuse();
-      return true;
-    case scan::end:
-      home_end ? host().move_to(end_cursor()) : host().refuse();
-      return true;
-    case scan::ctrl_left:
-      move_word_left();
-      return true;
-    case scan::ctrl_right:
-      move_word_right();
-      return true;
-    case scan::del:
-      delete_under_cursor();
-      return true;
-    case scan::insert:
-      return false;  // the shape changes, nothing else
-    default:
-      host().refuse();
-      return true;
-  }
-}
-
-bool PictureKind::typed(int char_code) {
-  if (char_code == key::backspace) {
-    erase_left();
-  } else if (char_code < 32) {
-    host().refuse();
-  } else {
-    type(static_cast<char32_t>(char_code));
-  }
-  return true;
-}
-
 // The moves are the picture's, a cut empties the positions it covers (the
 // literals stay), and Ctrl-T is refused, since two positions may take
 // different characters. Ctrl-Y is the editor's yank, which pastes here.
-bool PictureKind::line_key(int code) {
+bool PictureKind::verb(VerbKey verb) {
   using Direction = KillRing::Direction;
   const int cursor = host().cursor();
-  switch (code) {
-    case key::ctrl_a:
-      host().move_to(picture_.first_position());
-      return true;
-    case key::ctrl_e:
-      host().move_to(end_cursor());
-      return true;
-    case key::ctrl_b:
+  switch (verb.verb) {
+    case Verb::left:
       move_left();
       return true;
-    case key::ctrl_f:
+    case Verb::right:
       move_right();
       return true;
-    case -scan::alt_b:
+    case Verb::to_start:
+      host().move_to(picture_.first_position());
+      return true;
+    case Verb::to_end:
+      host().move_to(end_cursor());
+      return true;
+    case Verb::word_left:
       move_word_left();
       return true;
-    case -scan::alt_f:
+    case Verb::word_right:
       move_word_right();
       return true;
-    case key::ctrl_d:
+    case Verb::delete_under:
       delete_under_cursor();
       return true;
-    case key::ctrl_k:
+    case Verb::erase_left:
+      erase_left();
+      return true;
+    case Verb::cut_to_end:
       cut(cursor, picture_.size(), Direction::forward);
       return true;
-    case key::ctrl_u:
+    case Verb::cut_to_start:
       cut(0, cursor, Direction::backward);
       return true;
-    case key::ctrl_w:
+    case Verb::cut_word_before:
       cut(word_start_before(), cursor, Direction::backward);
       return true;
-    case -scan::alt_d:
+    case Verb::cut_word_after:
       cut(cursor, word_end_after(), Direction::forward);
       return true;
-    case key::ctrl_t:
+    case Verb::transpose:
       host().refuse();
       return true;
-    default:
+    case Verb::yank:
       return false;
   }
+  return false;
 }
 
 void PictureKind::move_left() {

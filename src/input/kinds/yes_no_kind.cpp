@@ -10,28 +10,6 @@
 namespace fieldentry {
 namespace {
 
-// Whether the code is one of the line editor's keys.
-bool is_line_editing(int code) {
-  switch (code) {
-    case key::ctrl_a:
-    case key::ctrl_b:
-    case key::ctrl_d:
-    case key::ctrl_e:
-    case key::ctrl_f:
-    case key::ctrl_k:
-    case key::ctrl_t:
-    case key::ctrl_u:
-    case key::ctrl_w:
-    case key::ctrl_y:
-    case -scan::alt_b:
-    case -scan::alt_d:
-    case -scan::alt_f:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class YesNoKind final : public KindEditing {
  public:
   YesNoKind(std::string yes, std::string no) : yes_(std::move(yes)), no_(std::move(no)) {}
@@ -43,18 +21,15 @@ class YesNoKind final : public KindEditing {
   }
 
   bool key(KeyPress key) override {
-    // Never emptied.
-    if (key == extended(scan::del)) {
-      host().refuse();
-      return true;
-    }
     if (key.extended) return false;
     type(static_cast<char32_t>(key.code));
     return true;
   }
 
-  bool line_key(int code) override {
-    if (!is_line_editing(code)) return false;
+  // Never emptied, and none of the line editor's keys: the moves too would
+  // go nowhere in one character.
+  bool verb(VerbKey verb) override {
+    if (!verb.line_editor && verb.verb != Verb::delete_under) return false;
     host().refuse();
     return true;
   }
