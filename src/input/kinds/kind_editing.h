@@ -80,9 +80,8 @@ class KindHost {
 };
 
 // What a key asks of the field, whichever key it is (Left or Ctrl-B,
-// Delete or Ctrl-D, Home or Ctrl-A): the editor finds the verb, in one
-// place (FieldEditor::Field::verb_of), and does it, unless the kind does
-// it its own way.
+// Delete or Ctrl-D, Home or Ctrl-A): the editor finds the verb (verb_of,
+// line_editor_verb) and does it, unless the kind does it its own way.
 enum class Verb {
   left,
   right,
