@@ -266,8 +266,9 @@ ScrollBytes run_choice_scroll() {
   ScrollBytes bytes;
   bytes.list_open = bytes_for(t, e2e::xterm::f(4), "fieldentry-form");
   bytes.down_in_view = bytes_for(t, e2e::xterm::down(true), "fieldentry-form");
-  bytes_for(t, e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true) +
-                   e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true),
+  bytes_for(t,
+            e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true) +
+                e2e::xterm::down(true) + e2e::xterm::down(true) + e2e::xterm::down(true),
             "fieldentry-form");  // on the last row shown
   bytes.down_scrolling = bytes_for(t, e2e::xterm::down(true), "fieldentry-form");
   bytes.page_down = bytes_for(t, std::string(e2e::xterm::page_down), "fieldentry-form");

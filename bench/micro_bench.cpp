@@ -403,7 +403,8 @@ void BM_ChoiceListOpenTenThousand(benchmark::State& state) {
     editor.handle_key(open);
     editor.handle_key(close);
   }
-  if (editor.done() || editor.beep_pending()) state.SkipWithError("the list did not open and close");
+  if (editor.done() || editor.beep_pending())
+    state.SkipWithError("the list did not open and close");
 }
 BENCHMARK(BM_ChoiceListOpenTenThousand)->Unit(benchmark::kMicrosecond);
 

@@ -67,17 +67,14 @@ bool numeric_text_allowed(int numeric, std::string_view before, std::string_view
   std::size_t index = 0;
   for (const std::string_view part : {before, after}) {
     for (const char c : part) {
-      if (c == '-' && index == 0) {
-        // a sign, first only
-      } else if (c == '.') {
+      const bool first = index++ == 0;
+      if (c == '-' && first) continue;  // a sign, first only
+      if (c == '.') {
         if (point || numeric == whole_number) return false;
         point = true;
-      } else if (!is_digit(c)) {
-        return false;
-      } else if (point && ++decimals > most) {
-        return false;
+        continue;
       }
-      ++index;
+      if (!is_digit(c) || (point && ++decimals > most)) return false;
     }
   }
   return true;
