@@ -57,6 +57,28 @@ TEST(ChoiceList, HoldingAWholeChoiceListsEveryChoiceWithThatOneMarked) {
   EXPECT_EQ(field.text(), "double");
 }
 
+TEST(ChoiceList, AChoiceCarriedOverOrReEnteredInAFormListsThemAll) {
+  MemoryConsole console;
+  FormOptions options;
+  FormField room;
+  room.field = {.row = 2, .column = 10, .width = 8, .kind = Choices{{"single", "double", "suite"}}};
+  FormField note;
+  note.field = {.row = 12, .column = 10, .width = 8};
+  options.fields = {room, note};
+  Form form(console, options);
+  form.set_value(0, "suite");  // carried over from the last record
+  form.handle_key(f4());
+  EXPECT_EQ(console.screen().row_text(4).substr(9, 6), "double");
+  form.handle_key(ordinary(key::escape));
+  // Chosen, left and entered again.
+  form.handle_key(ordinary(key::tab));
+  form.handle_key(extended(scan::shift_tab));
+  ASSERT_EQ(form.current(), 0);
+  form.handle_key(f4());
+  EXPECT_EQ(console.screen().row_text(3).substr(9, 6), "single");
+  EXPECT_EQ(console.screen().row_text(5).substr(9, 5), "suite");
+}
+
 TEST(ChoiceList, WhatWasTypedNarrowsTheList) {
   OptionsField field({.width = 8, .kind = Choices{{"single", "double", "suite"}}});
   field.type("s");
