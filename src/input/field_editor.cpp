@@ -124,7 +124,7 @@ void FieldEditor::Field::refuse_with(const std::string& message) {
 // ---- which key does what ----
 
 int FieldEditor::Field::ending_code(KeyPress key) const {
-  if (kind_->keeps(key)) return 0;
+  if (kind_->takes_keys() && kind_->keeps(key)) return 0;
   if (!key.extended) {
     if (key.code == key::enter || key.code == key::escape) return key.code;
     return key.code == key::tab && setup_.report_keys ? key::tab : 0;
@@ -144,7 +144,7 @@ void FieldEditor::Field::handle_key(KeyPress key) {
     done_ = true;
     return;
   }
-  if (kind_->list_key(key)) return;
+  if (kind_->takes_keys() && kind_->list_key(key)) return;
   if (key == resize_event) return redraw_after_resize();
   if (setup_.display) {
     if (key == paste_event) console_.take_paste();
@@ -173,53 +173,47 @@ void FieldEditor::Field::dispatch(KeyPress key) {
   }
 }
 
+// The field's keys as verbs. Home and End that do not move, and the word
+// moves where the field has none, are refused.
 void FieldEditor::Field::handle_extended(int scan_code) {
   if (const int code = ending_code(extended(scan_code))) return end_with(code);
   if (selection_key(scan_code)) return;
-  if (kind_->key(extended(scan_code))) return;
-  if (const std::optional<VerbKey> verb = verb_of(extended(scan_code))) return do_verb(*verb);
-  scan_code == scan::insert ? toggle_insert() : refuse();
+  if (kind_->takes_keys() && kind_->key(extended(scan_code))) return;
+  switch (scan_code) {
+    case scan::left:
+      return do_verb({Verb::left});
+    case scan::right:
+      return do_verb({Verb::right});
+    case scan::home:
+      return setup_.home_end_move ? do_verb({Verb::to_start}) : refuse();
+    case scan::end:
+      return setup_.home_end_move ? do_verb({Verb::to_end}) : refuse();
+    case scan::ctrl_left:
+      return setup_.word_moves ? do_verb({Verb::word_left}) : refuse();
+    case scan::ctrl_right:
+      return setup_.word_moves ? do_verb({Verb::word_right}) : refuse();
+    case scan::del:
+      return do_verb({Verb::delete_under});
+    case scan::insert:
+      return toggle_insert();
+    default:
+      return refuse();
+  }
 }
 
 void FieldEditor::Field::handle_ordinary(int char_code) {
   if (const int code = ending_code(ordinary(char_code))) return end_with(code);
-  if (kind_->key(ordinary(char_code))) return;
-  if (char_code == key::backspace && has_selection()) return delete_selection();
-  if (const std::optional<VerbKey> verb = verb_of(ordinary(char_code))) return do_verb(*verb);
+  if (kind_->takes_keys() && kind_->key(ordinary(char_code))) return;
+  if (char_code == key::backspace) {
+    return has_selection() ? delete_selection() : do_verb({Verb::erase_left});
+  }
   if (char_code < 32) return refuse();
   type(char_code);
 }
 
-// The one map of keys to verbs. Home and End that do not move, and the word
-// moves where the field has none, are no verbs: refused.
-std::optional<VerbKey> FieldEditor::Field::verb_of(KeyPress key) const {
-  if (!key.extended) {
-    if (key.code == key::backspace) return VerbKey{Verb::erase_left};
-    return std::nullopt;
-  }
-  switch (key.code) {
-    case scan::left:
-      return VerbKey{Verb::left};
-    case scan::right:
-      return VerbKey{Verb::right};
-    case scan::home:
-      return setup_.home_end_move ? std::optional(VerbKey{Verb::to_start}) : std::nullopt;
-    case scan::end:
-      return setup_.home_end_move ? std::optional(VerbKey{Verb::to_end}) : std::nullopt;
-    case scan::ctrl_left:
-      return setup_.word_moves ? std::optional(VerbKey{Verb::word_left}) : std::nullopt;
-    case scan::ctrl_right:
-      return setup_.word_moves ? std::optional(VerbKey{Verb::word_right}) : std::nullopt;
-    case scan::del:
-      return VerbKey{Verb::delete_under};
-    default:
-      return std::nullopt;
-  }
-}
-
 void FieldEditor::Field::do_verb(VerbKey verb) {
   using Direction = KillRing::Direction;
-  if (kind_->verb(verb)) return;
+  if (kind_->does_verbs() && kind_->verb(verb)) return;
   switch (verb.verb) {
     case Verb::left:
       return cursor_ > 0 ? move_to(cursor_ - 1) : refuse();
@@ -432,6 +426,7 @@ void FieldEditor::Field::drop_all_after() {
 
 bool FieldEditor::Field::deletion_fits() const {
   if (!join_fits()) return false;
+  if (!kind_->judges_text()) return true;
   const std::string_view before = line_.text_before();
   const std::string_view after = line_.text_after();
   return kind_->allows({before, after, before, after, 0, line_.before()});
@@ -502,7 +497,8 @@ bool FieldEditor::Field::allowed(char32_t code_point, const GraphemeLine::Mark& 
   const int index = static_cast<int>(mark.chars);
   const std::string_view before = line_.text_before().substr(0, mark.bytes);
   const std::string_view after = line_.text_after(mark);
-  if (!kind_->allows({line_.text_before(), line_.text_after(), before, after, code_point, index})) {
+  if (kind_->judges_text() &&
+      !kind_->allows({line_.text_before(), line_.text_after(), before, after, code_point, index})) {
     return false;
   }
   if (!setup_.filter) return true;

@@ -66,8 +66,8 @@ class FieldEditor::Field final : private PasteTarget, private KindHost {
 
   // The verbs.
   void end_with(int code);
-  // The verb a key asks for, and doing it (the kind first).
-  std::optional<VerbKey> verb_of(KeyPress key) const;
+  // What a key asks for (handle_extended, handle_ordinary and the line
+  // editor's keys say which), done: the kind's way, or the editor's.
   void do_verb(VerbKey verb);
   void toggle_insert();
   void delete_under_cursor();

@@ -22,7 +22,8 @@ constexpr char more_below = 'v';
 
 class ChoiceKind final : public KindEditing {
  public:
-  explicit ChoiceKind(FieldChoices choices) : choices_(std::move(choices)) {}
+  explicit ChoiceKind(FieldChoices choices)
+      : KindEditing({.judges_text = true, .takes_keys = true}), choices_(std::move(choices)) {}
 
   const std::string& value() const override { return value_; }
   void check_text(std::string_view text) const override {

@@ -80,8 +80,8 @@ class KindHost {
 };
 
 // What a key asks of the field, whichever key it is (Left or Ctrl-B,
-// Delete or Ctrl-D, Home or Ctrl-A): the editor finds the verb (verb_of,
-// line_editor_verb) and does it, unless the kind does it its own way.
+// Delete or Ctrl-D, Home or Ctrl-A): the editor finds the verb (its key
+// handling, line_editor_verb) and does it, unless the kind does it its own way.
 enum class Verb {
   left,
   right,
@@ -117,11 +117,28 @@ struct ProposedText {
   int index = 0;
 };
 
+// The junctions asked on every key that a kind takes part in, so that the
+// editor asks the others of no kind (they cost a key's time): allows(),
+// where judges_text; verb(), where does_verbs; key(), keeps() and
+// list_key(), where takes_keys.
+struct KindJunctions {
+  bool judges_text = false;
+  bool does_verbs = false;
+  bool takes_keys = false;
+};
+
 // One kind of field, as the editor sees it. Each junction has the plain
 // text's answer by default.
 class KindEditing {
  public:
+  explicit KindEditing(KindJunctions junctions = {}) : junctions_(junctions) {}
   virtual ~KindEditing() = default;
+  KindEditing(const KindEditing&) = delete;
+  KindEditing& operator=(const KindEditing&) = delete;
+
+  bool judges_text() const { return junctions_.judges_text; }
+  bool does_verbs() const { return junctions_.does_verbs; }
+  bool takes_keys() const { return junctions_.takes_keys; }
 
   // Once, before the field is drawn: the editor the kind edits in, and the
   // initial text, checked already.
@@ -150,7 +167,7 @@ class KindEditing {
   // acted on it (moved, edited or refused).
   virtual bool key(KeyPress /*key*/) { return false; }
   // A verb, before the editor does it: true when the kind did it its own
-  // way, or refused it.
+  // way, or refused it. Asked where the kind does_verbs.
   virtual bool verb(VerbKey /*verb*/) { return false; }
   // A key while something of the kind's own is open below the field (a
   // list): true when it was that one's. The key that closes it without
@@ -166,7 +183,8 @@ class KindEditing {
   // itself: whether something was refused; nothing for the editor's way,
   // each character offered as typed.
   virtual std::optional<bool> paste(std::string_view /*text*/) { return std::nullopt; }
-  // Whether an edit of the editor's may make this text.
+  // Whether an edit of the editor's may make this text. Asked where the
+  // kind judges_text.
   virtual bool allows(const ProposedText& /*proposed*/) const { return true; }
   // What a refused character says, where the kind says anything.
   virtual std::optional<std::string> refused_character() const { return std::nullopt; }
@@ -188,9 +206,11 @@ class KindEditing {
 
  protected:
   KindHost& host() const { return *host_; }
+  void take_keys() { junctions_.takes_keys = true; }
 
  private:
   KindHost* host_ = nullptr;
+  KindJunctions junctions_;
 };
 
 }  // namespace fieldentry

@@ -24,7 +24,11 @@ struct PictureText {
 class PictureKind final : public KindEditing {
  public:
   PictureKind(FieldPicture picture, std::string blank, bool partial, bool utf8)
-      : picture_(std::move(picture)), blank_(std::move(blank)), partial_(partial), utf8_(utf8) {}
+      : KindEditing({.does_verbs = true, .takes_keys = true}),
+        picture_(std::move(picture)),
+        blank_(std::move(blank)),
+        partial_(partial),
+        utf8_(utf8) {}
 
   // Throws FieldTextInvalid for a text the picture cannot take.
   PictureText parse(std::string_view text) const;

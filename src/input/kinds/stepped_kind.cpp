@@ -18,7 +18,8 @@ using Number = long long;
 class SteppedKind final : public KindEditing {
  public:
   SteppedKind(const SteppedNumber& stepped, TextCheck bounds)
-      : step_(stepped.step),
+      : KindEditing({.judges_text = true, .takes_keys = true}),
+        step_(stepped.step),
         lowest_(stepped.lowest.value_or(std::numeric_limits<Number>::min())),
         highest_(stepped.highest.value_or(std::numeric_limits<Number>::max())),
         bounds_(std::move(bounds)) {}

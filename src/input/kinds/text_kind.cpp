@@ -21,9 +21,13 @@ enum class NumberRule { by_text, by_key };
 class TextKind final : public KindEditing {
  public:
   TextKind(int numeric, NumberRule rule, bool incomplete_leaves)
-      : numeric_(numeric), rule_(rule), incomplete_leaves_(incomplete_leaves) {}
+      : KindEditing({.judges_text = numeric != any_text}),
+        numeric_(numeric),
+        rule_(rule),
+        incomplete_leaves_(incomplete_leaves) {}
 
   void suggest_from(const FieldHistory* history, Suggestions suggest) {
+    take_keys();
     suggestions_.emplace(history, std::move(suggest), [this](const std::string& text) {
       try {
         check_text(text);

@@ -12,7 +12,10 @@ namespace {
 
 class YesNoKind final : public KindEditing {
  public:
-  YesNoKind(std::string yes, std::string no) : yes_(std::move(yes)), no_(std::move(no)) {}
+  YesNoKind(std::string yes, std::string no)
+      : KindEditing({.does_verbs = true, .takes_keys = true}),
+        yes_(std::move(yes)),
+        no_(std::move(no)) {}
 
   void check_text(std::string_view text) const override {
     if (!text.empty() && text != yes_ && text != no_) {
