@@ -827,11 +827,15 @@ TEST_F(TerminalConsoleOnAPty, FindCursorWithoutAnAnswerStartsOnAFreshBottomLine)
     EXPECT_EQ(console->rows(), 25);
     console->flush();
     ASSERT_TRUE(pty.wait_for_output("\x1b[?2004h"));
+    // The fresh line may come in a later write than the modes: wait for it
+    // too (the checks below say what is missing when it never comes).
+    const std::string fresh_line =
+        "\x1b[25;1H" + std::string(static_cast<std::size_t>(c.line_feeds), '\n');
+    static_cast<void>(pty.wait_for_output(fresh_line));
     const std::string opened = pty.output();
     EXPECT_NE(opened.find("\x1b[6n"), std::string::npos) << visible(opened);
     EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), c.line_feeds) << visible(opened);
-    EXPECT_NE(opened.find("\x1b[25;1H" + std::string(static_cast<std::size_t>(c.line_feeds), '\n')),
-              std::string::npos)
+    EXPECT_NE(opened.find(fresh_line), std::string::npos)
         << "from the last row: " << visible(opened);
     EXPECT_EQ(opened.find("\x1b[2J"), std::string::npos) << "nothing cleared";
 
