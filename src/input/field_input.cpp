@@ -7,19 +7,42 @@
 #include "input/field_editor.h"
 #include "input/field_setup.h"
 #include "input/key_loop.h"
+#include "input/kinds/kinds.h"
 
 namespace fieldentry {
+namespace {
+
+FieldSetup classic_field(const Console& console, int row, int column, int width, int numeric,
+                         bool report_keys, const std::string& text) {
+  FieldSetup setup = classic_setup(console, row, column, width, report_keys, text);
+  setup.kind = make_classic_text_kind(numeric);
+  return setup;
+}
+
+// The options checked, the field's kind made from them.
+FieldSetup options_field(const Console& console, const FieldOptions& options, FieldRole role) {
+  FieldSetup setup = options_setup(console, options, role);
+  setup.kind = make_kind(options, setup);
+  if (options.keys.first_key_replaces) setup.first_key_replaces = *options.keys.first_key_replaces;
+  return setup;
+}
+
+}  // namespace
+
+void check_field_options(const Console& console, const FieldOptions& options, FieldRole role) {
+  options_field(console, options, role);
+}
 
 FieldEditor::FieldEditor(Console& console, int row, int column, int width, int numeric,
                          bool report_keys, const std::string& text)
     : field_(std::make_unique<Field>(
-          console, classic_setup(console, row, column, width, numeric, report_keys, text))) {}
+          console, classic_field(console, row, column, width, numeric, report_keys, text))) {}
 
 FieldEditor::FieldEditor(Console& console, const FieldOptions& field)
     : FieldEditor(console, field, FieldRole::entry) {}
 
 FieldEditor::FieldEditor(Console& console, const FieldOptions& field, FieldRole role)
-    : field_(std::make_unique<Field>(console, options_setup(console, field, role))) {}
+    : field_(std::make_unique<Field>(console, options_field(console, field, role))) {}
 
 FieldEditor::FieldEditor(FieldEditor&&) noexcept = default;
 FieldEditor::~FieldEditor() = default;

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "console/characters.h"
-#include "input/kinds/kinds.h"
 
 namespace fieldentry {
 namespace {
@@ -194,8 +193,8 @@ void check_text_fits(const FieldSetup& setup, std::string_view text, const std::
   }
 }
 
-FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
-                         bool report_keys, const std::string& text) {
+FieldSetup classic_setup(const Console& console, int row, int column, int width, bool report_keys,
+                         const std::string& text) {
   check_field_fits(console, row, column, width);
   FieldSetup setup;
   setup.row = row;
@@ -212,7 +211,6 @@ FieldSetup classic_setup(const Console& console, int row, int column, int width,
   setup.shift_tab_known = false;
   setup.look.width = width;
   setup.text = fit_text(text, width);
-  setup.kind = make_classic_text_kind(numeric);
   return setup;
 }
 
@@ -242,8 +240,6 @@ FieldSetup options_setup(const Console& console, const FieldOptions& options, Fi
   setup.look.placeholder = placeholder_cells(options.look.placeholder, utf8, options.width);
   setup.display = role == FieldRole::display;
   setup.text = options.text;
-  setup.kind = make_kind(options, setup);
-  if (options.keys.first_key_replaces) setup.first_key_replaces = *options.keys.first_key_replaces;
   return setup;
 }
 
@@ -258,10 +254,6 @@ void check_field_fits(const Console& console, int row, int column, int width) {
                        std::to_string(column) + ", width " + std::to_string(width) +
                        " does not fit the " + size_text(console.columns(), console.rows()) +
                        " screen (columns x rows)");
-}
-
-void check_field_options(const Console& console, const FieldOptions& options, FieldRole role) {
-  options_setup(console, options, role);
 }
 
 }  // namespace fieldentry

@@ -70,10 +70,13 @@ struct FieldSetup {
 };
 
 // The classic call's field: the text cut to the width, characters outside
-// 32-125 in it kept as blanks. Throws FieldOffScreen.
-FieldSetup classic_setup(const Console& console, int row, int column, int width, int numeric,
-                         bool report_keys, const std::string& text);
-// Throws FieldOffScreen, FieldTextInvalid or FieldOptionsInvalid.
+// 32-125 in it kept as blanks; its kind to be made (make_classic_text_kind).
+// Throws FieldOffScreen.
+FieldSetup classic_setup(const Console& console, int row, int column, int width, bool report_keys,
+                         const std::string& text);
+// What every kind shares, checked; the kind to be made from the options
+// (make_kind), which completes it. Throws FieldOffScreen, FieldTextInvalid or
+// FieldOptionsInvalid.
 FieldSetup options_setup(const Console& console, const FieldOptions& options,
                          FieldRole role = FieldRole::entry);
 
