@@ -123,6 +123,17 @@ std::vector<std::string_view> characters_of(std::string_view text, bool utf8) {
 
 int cells_of(std::string_view character, bool utf8) { return utf8 ? grapheme_width(character) : 1; }
 
+Fitting fitting(std::string_view text, int cells, bool utf8) {
+  Fitting fit;
+  while (fit.bytes < text.size()) {
+    const ShownCharacter next = utf8 ? shown_character(text, fit.bytes) : ShownCharacter{1, {}, 1};
+    if (fit.cells + next.cells > cells) break;
+    fit.cells += next.cells;
+    fit.bytes += next.size;
+  }
+  return fit;
+}
+
 bool one_cell_character(std::string_view text, bool utf8) {
   if (text.empty()) return false;
   const bool one = utf8 ? grapheme_size(text, 0) == text.size() : text.size() == 1;

@@ -98,6 +98,14 @@ void check_showable(std::string_view text, bool utf8, const std::string& what);
 // screen draws it.
 std::string safe_text(std::string_view text, bool utf8);
 
+// The start of a text that fits in `cells`: its bytes and their cells, as
+// the screen shows them.
+struct Fitting {
+  std::size_t bytes = 0;
+  int cells = 0;
+};
+Fitting fitting(std::string_view text, int cells, bool utf8);
+
 // A text's characters, their cells and the widest one's.
 struct TextMeasure {
   int count = 0;

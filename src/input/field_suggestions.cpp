@@ -9,26 +9,6 @@
 #include "input/field_setup.h"
 
 namespace fieldentry {
-namespace {
-
-// The bytes of `text` from its start that fit in `cells`, and their cells.
-struct Fitting {
-  std::size_t bytes = 0;
-  int cells = 0;
-};
-Fitting fitting(std::string_view text, int cells, bool utf8) {
-  Fitting fit;
-  while (fit.bytes < text.size()) {
-    const int next = utf8 ? shown_character(text, fit.bytes).cells : 1;
-    const std::size_t size = utf8 ? shown_character(text, fit.bytes).size : 1;
-    if (fit.cells + next > cells) break;
-    fit.cells += next;
-    fit.bytes += size;
-  }
-  return fit;
-}
-
-}  // namespace
 
 FieldSuggestions::FieldSuggestions(const FieldHistory* history, Suggestions suggest,
                                    std::function<bool(const std::string&)> fits)
@@ -115,7 +95,7 @@ void FieldSuggestions::complete(KindHost& host) {
 // cells after it while the cursor is at its end, as much as fits; the
 // cells it took before and no longer does are blanked.
 void FieldSuggestions::show(KindHost& host, bool all) {
-  if (all) suggestion_end_ = 0;
+  if (all) tail_.forget();
   if (!host.fits_screen()) return;
   const GraphemeLine& line = host.line();
   std::string next;
@@ -133,20 +113,8 @@ void FieldSuggestions::show(KindHost& host, bool all) {
     cells = fit.cells;
     rest = tail.substr(0, fit.bytes);
   }
-  const int blanks = std::max(0, suggestion_end_ - (from + cells));
   suggested_ = std::move(next);
-  const int was_end = suggestion_end_;
-  suggestion_end_ = cells > 0 ? from + cells : 0;
-  if (cells == 0 && (was_end == 0 || blanks == 0)) return;
-  Console& console = host.console();
-  console.set_cursor_visible(false);
-  console.move_to_column(host.setup().column + from);
-  if (cells > 0) {
-    write_dimmed(console, rest, host.look().dim_foreground, host.foreground(), host.background());
-  }
-  if (blanks > 0) console.write_text(std::string(static_cast<std::size_t>(blanks), ' '));
-  console.move_to_column(host.cursor_column());
-  if (host.active()) console.set_cursor_visible(true);
+  tail_.show(host, rest, cells);
 }
 
 // The candidates on the rows below the field, in its width and colours,
@@ -163,11 +131,8 @@ void FieldSuggestions::open_list(KindHost& host, const std::vector<std::string>&
   console.set_cursor_visible(false);
   console.set_colors(host.foreground(), host.background());
   for (int k = 0; k < rows; ++k) {
-    const std::string& candidate = shown[static_cast<std::size_t>(k)];
-    const Fitting fit = fitting(candidate, width, setup.console_utf8);
     console.move_cursor(first_row + k, setup.column);
-    console.write_text(candidate.substr(0, fit.bytes) +
-                       std::string(static_cast<std::size_t>(width - fit.cells), ' '));
+    console.write_text(list_row(shown[static_cast<std::size_t>(k)], width, setup.console_utf8));
   }
   console.move_cursor(setup.row, host.cursor_column());
   console.set_cursor_visible(true);

@@ -54,10 +54,9 @@ class FieldSuggestions {
   Suggestions suggest_;
   std::function<bool(const std::string&)> fits_;
   HistoryRecall recall_;
-  // The suggestion shown dimmed: the whole text, and the cells it took from
-  // the field's first (0: none shown).
+  // The suggestion shown dimmed: the whole text, and what of it is drawn.
   std::string suggested_;
-  int suggestion_end_ = 0;
+  DimmedTail tail_;
   std::optional<CoveredCells> list_;
 };
 

@@ -1,8 +1,17 @@
 #include "input/list_below.h"
 
-#include <string>
+#include "input/field_setup.h"
 
 namespace fieldentry {
+
+std::string list_row(std::string_view text, int width, bool utf8, char mark) {
+  const int room = mark != 0 ? width - 1 : width;
+  const Fitting fit = fitting(text, room, utf8);
+  std::string row(text.substr(0, fit.bytes));
+  row.append(static_cast<std::size_t>(room - fit.cells), ' ');
+  if (mark != 0) row += mark;
+  return row;
+}
 
 CoveredCells::CoveredCells(const Console& console, int first_row, int rows, int column, int width)
     : first_row_(first_row), rows_(rows), column_(column), width_(width) {

@@ -6,9 +6,16 @@
 #include <fieldentry/console.h>
 #include <fieldentry/screen_model.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace fieldentry {
+
+// A row of a list `width` cells wide: the text as far as it fits, blanks
+// after it, and `mark`, where it is not 0, in the last cell over whatever
+// of the text stood there.
+std::string list_row(std::string_view text, int width, bool utf8, char mark = 0);
 
 class CoveredCells {
  public:

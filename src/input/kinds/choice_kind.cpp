@@ -84,11 +84,10 @@ class ChoiceKind final : public KindEditing {
   std::string value_;
   std::optional<List> list_;
   mutable std::string scratch_;
-  // The rest of a choice as shown: for which text, from which cell, how many.
-  std::string rest_shown_for_;
-  int rest_from_ = 0;
-  int rest_cells_ = 0;
-  bool rest_shown_ = false;
+  // The rest of a choice as shown, and for which text (none: drawn whole
+  // since).
+  DimmedTail rest_;
+  std::optional<std::string> rest_shown_for_;
 };
 
 // "one of: small, medium, large", as far as a screen's row could show it.
@@ -106,35 +105,21 @@ std::optional<std::string> ChoiceKind::refused_character() const {
 // The untyped rest of the choice, dimmed after the text; what it took
 // before and no longer does, blanked.
 void ChoiceKind::shown(bool all) {
-  if (all) rest_shown_ = false;
+  if (all) {
+    rest_.forget();
+    rest_shown_for_.reset();
+  }
   if (!host().fits_screen()) return;
   const std::string& typed = host().line().text();
-  if (rest_shown_ && typed == rest_shown_for_) return;
+  if (rest_shown_for_ == typed) return;
   const FieldChoices::Match match = choices_.first_match(typed);
   const std::string_view rest =
       typed.empty() || !match.found()
           ? std::string_view()
           : std::string_view(choices_.choice(match.index)).substr(match.typed_end);
-  const bool utf8 = host().setup().console_utf8;
-  const int from = host().line().total_cells();
-  const int cells = utf8 ? text_width(rest) : static_cast<int>(rest.size());
-  const int shown_end = rest_shown_ ? rest_from_ + rest_cells_ : from;
-  const int blanks = std::max(0, shown_end - (from + cells));
+  const int cells = host().setup().console_utf8 ? text_width(rest) : static_cast<int>(rest.size());
   rest_shown_for_ = typed;
-  rest_from_ = from;
-  rest_cells_ = cells;
-  rest_shown_ = true;
-  if (cells == 0 && blanks == 0) return;
-  Console& console = host().console();
-  console.set_cursor_visible(false);
-  console.move_to_column(host().setup().column + from);
-  if (cells > 0) {
-    write_dimmed(console, rest, host().look().dim_foreground, host().foreground(),
-                 host().background());
-  }
-  if (blanks > 0) console.write_text(std::string(static_cast<std::size_t>(blanks), ' '));
-  console.move_to_column(host().cursor_column());
-  console.set_cursor_visible(true);
+  rest_.show(host(), rest, cells);
 }
 
 // Leaving, the text becomes the choice it is the start of.
@@ -250,28 +235,11 @@ void ChoiceKind::draw_list_row(int k) {
   console.set_colors(selected ? background : foreground, selected ? foreground : background);
   if (selected && foreground == background) console.set_text_style(style ^ text_style::reverse);
   console.move_cursor(list.covered.first_row() + k, host().setup().column);
-  const bool utf8 = host().setup().console_utf8;
-  const int cells = utf8 ? text_width(choice) : static_cast<int>(choice.size());
-  std::string row = choice + std::string(static_cast<std::size_t>(width - cells), ' ');
   const bool above = k == 0 && list.top > 0;
   const bool below =
       k == list.rows - 1 && list.top + list.rows < static_cast<int>(list.choices.size());
-  if (above || below) {
-    // The mark in the last cell, over whatever of the choice stood there.
-    const std::vector<std::string_view> characters = characters_of(row, utf8);
-    std::string marked;
-    int used = 0;
-    for (const std::string_view c : characters) {
-      const int c_cells = cells_of(c, utf8);
-      if (used + c_cells > width - 1) break;
-      marked += c;
-      used += c_cells;
-    }
-    marked.append(static_cast<std::size_t>(width - 1 - used), ' ');
-    marked += above ? more_above : more_below;
-    row = std::move(marked);
-  }
-  console.write_text(row);
+  const char mark = above ? more_above : below ? more_below : 0;
+  console.write_text(list_row(choice, width, host().setup().console_utf8, mark));
   console.set_text_style(style);
   console.set_colors(foreground, background);
 }

@@ -127,6 +127,20 @@ struct KindJunctions {
   bool takes_keys = false;
 };
 
+// What a kind shows dimmed in the cells after the field's text (a choice's
+// untyped rest, a suggestion): drawn there, and the cells it took before
+// and no longer does blanked.
+class DimmedTail {
+ public:
+  // The field was drawn whole: every cell after the text is blank.
+  void forget() { end_ = 0; }
+  // `rest`, `cells` wide, after the text as it is shown now.
+  void show(KindHost& host, std::string_view rest, int cells);
+
+ private:
+  int end_ = 0;  // the cell after it, from the field's first; 0 for none
+};
+
 // One kind of field, as the editor sees it. Each junction has the plain
 // text's answer by default.
 class KindEditing {
