@@ -1,4 +1,5 @@
 #include <fieldentry/form_colors.h>
+#include <fieldentry/text.h>
 
 #include <array>
 #include <cstdlib>
@@ -45,19 +46,8 @@ std::string_view next_item(std::string_view& rest) {
   return item;
 }
 
-// Control characters and bytes outside ASCII as '?': the list is quoted
-// back on a terminal.
-std::string shown(std::string_view text) {
-  std::string safe(text);
-  for (char& c : safe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) c = '?';
-  }
-  return safe;
-}
-
 std::string not_a_color(std::string_view name) {
-  return "\"" + shown(name) + "\" is not a colour name";
+  return "\"" + shown_on_one_line(name) + "\" is not a colour name";
 }
 
 // A part's colours in FormColors.
@@ -79,7 +69,7 @@ constexpr std::array<Part, 5> parts{{
 std::string apply_item(std::string_view item, FormColors& colors, unsigned& named) {
   const std::size_t equals = item.find('=');
   if (equals == std::string_view::npos) {
-    return "\"" + shown(item) + "\" is not PART=COLOUR[:COLOUR]";
+    return "\"" + shown_on_one_line(item) + "\" is not PART=COLOUR[:COLOUR]";
   }
   const std::string_view part_name = item.substr(0, equals);
   const std::string_view value = item.substr(equals + 1);
@@ -109,7 +99,7 @@ std::string apply_item(std::string_view item, FormColors& colors, unsigned& name
     if (part.foreground == &FormColors::field_foreground) colors.field_style = text_style::plain;
     return {};
   }
-  return "\"" + shown(part_name) +
+  return "\"" + shown_on_one_line(part_name) +
          "\" is not a part: label, field, read_only, placeholder or message";
 }
 
@@ -142,7 +132,7 @@ std::string apply_color_list(std::string_view list, FormColors& colors) {
   while (more) {
     more = rest.find(',') != std::string_view::npos;
     const std::string_view item = next_item(rest);
-    if (item.empty()) return "an empty item in \"" + shown(list) + "\"";
+    if (item.empty()) return "an empty item in \"" + shown_on_one_line(list) + "\"";
     if (std::string error = apply_item(item, changed, named); !error.empty()) return error;
   }
   colors = changed;

@@ -89,6 +89,7 @@ TEST(ToolColorSpec, ABadSpecSaysWhyInOneLineAndChangesNothing) {
       {"label=white,", "an empty item in \"label=white,\""},
       {"placeholder=white:blue", "the placeholder takes a foreground alone"},
       {"label=\x1b[2J", "\"?[2J\" is not a colour"},
+      {"label=ros\xC3\xA9\xC2\x9B", "\"ros\xC3\xA9?\" is not a colour"},  // UTF-8 as it is, C1 not
       {"field=White", "\"White\" is not a colour"},
   };
   for (const Case& c : cases) {
